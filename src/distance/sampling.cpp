@@ -1,0 +1,63 @@
+// Scale lists of a range, and the sampling step and point count of a scale.
+#include <algorithm>
+#include <cstring>
+
+#include "distance/range_table.h"
+#include "memory/common_block.h"
+#include "memory/record_access.h"
+#include "memory/slots.h"
+
+namespace d5813 {
+namespace {
+
+bool in_list(const int32_t* list, int32_t scale) {
+    for (int i = 0; i < kScalesPerRange && list[i] != -1; ++i) {
+        if (list[i] == scale) return true;
+    }
+    return false;
+}
+
+// The multiple of c nearest to r (halves up), never below c. The quotient is
+// taken in doubles as the instrument always has; a product beyond int32 keeps
+// the largest multiple of c that fits.
+int32_t sampling_step(int32_t c, int32_t r) {
+    if (c > r) return c;
+    const double q = static_cast<double>(r) / static_cast<double>(c) + 0.5;
+    const int64_t step = static_cast<int64_t>(c) * static_cast<int64_t>(q);  // q < 2^31
+    return step <= INT32_MAX ? static_cast<int32_t>(step) : INT32_MAX / c * c;
+}
+
+}  // namespace
+}  // namespace d5813
+
+extern "C" {
+
+int16_t D5813_CALL d2_distrange(int32_t range, int32_t* scales) {
+    const int index = d5813::range_index(range);
+    if (index < 0) return -1;
+    if (scales) {
+        std::memcpy(scales, d5813::scale_list(index), sizeof(int32_t) * d5813::kScalesPerRange);
+    }
+    return 0;
+}
+
+int16_t D5813_CALL d2_distbun(int32_t range, int32_t scale, int32_t* result) {
+    if (result) result[0] = scale;
+    const int index = d5813::range_index(range);
+    if (index < 0 || !d5813::in_list(d5813::scale_list(index), scale)) return -1;
+    const std::byte* current = d5813::slot_record(d5813::g_common.dw_current);
+    if (!current) return -1;
+
+    const int32_t w = 10 * scale;  // width of ten divisions; scales are at most 4000000
+    const int32_t c = w / 500;
+    const int32_t r = d5813::load<int32_t>(current, offsetof(d5813_trace_record, mn_smpres));
+    const int32_t step = d5813::sampling_step(c, r);
+    const int32_t points = w / step + 1;
+    if (result) {
+        result[1] = step;
+        result[2] = points < 500 ? points : 501;
+    }
+    return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,136 @@
+// The event extracts: runs of events in the trace, mixed and trace-mix modes,
+// delivered as entry addresses (dg_GetEventTable) or entry copies
+// (dg_GetEventTable2).
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "events/mix_lookup.h"
+#include "memory/common_block.h"
+#include "memory/record_access.h"
+#include "memory/slots.h"
+
+namespace d5813 {
+namespace {
+
+constexpr int64_t kEntrySize = D5813_EVENT_ENTRY_SIZE;
+constexpr std::size_t kWavelen = offsetof(d5813_trace_record, mcond_wavelen);
+
+// Event entry n (1..166) of a record.
+const std::byte* event_entry(const std::byte* record, int64_t n) {
+    return record + 1024 + kEntrySize * n;
+}
+
+int16_t event_no(const std::byte* entry) { return load<int16_t>(entry, 0); }
+
+// Element i must lie within what the caller's array could ever hold.
+bool addressable(int64_t i, int64_t element_size) { return i <= PTRDIFF_MAX / element_size; }
+
+struct AddressSink {
+    void** entries;
+    void put(int64_t i, const std::byte* entry) const {
+        if (entries && addressable(i, sizeof(void*))) {
+            entries[i] = const_cast<std::byte*>(entry);
+        }
+    }
+};
+
+struct CopySink {
+    std::byte* entries;
+    void put(int64_t i, const std::byte* entry) const {
+        if (entries && addressable(i, kEntrySize)) {
+            std::memcpy(entries + kEntrySize * i, entry, kEntrySize);
+        }
+    }
+};
+
+// Indices i in [0, count) whose own index start + i lies in [first, last].
+struct Run {
+    int64_t begin;
+    int64_t end;
+};
+Run clip(int32_t start, int32_t count, int64_t first, int64_t last) {
+    const int64_t begin = std::max<int64_t>(0, first - start);
+    const int64_t end = std::min<int64_t>(count, last - start + 1);
+    return {begin, std::max(begin, end)};
+}
+
+template <typename Sink>
+void trace_modes(bool with_mix_numbers, int32_t start, int32_t count, const Sink& sink,
+                 int16_t* numbers, int32_t* wavelens) {
+    const int16_t current = g_common.dw_current;
+    const std::byte* record = slot_record(current);
+    if (!record) return;
+    const int32_t wavelen = load<int32_t>(record, kWavelen);
+    // Element i is event entry start + 1 + i; entries 1..166 exist.
+    const Run run = clip(start, count, 0, D5813_MAX_EVENTS - 1);
+
+    MixLookup lookup;
+    for (int64_t i = run.begin; i < run.end; ++i) {
+        const std::byte* entry = event_entry(record, start + 1 + i);
+        sink.put(i, entry);
+        if (wavelens) wavelens[i] = wavelen;
+        if (!numbers) continue;
+        if (with_mix_numbers) {
+            lookup.want(event_no(entry));
+        } else {
+            numbers[i] = event_no(entry);
+        }
+    }
+    if (!numbers || !with_mix_numbers) return;
+
+    // One pass over the mix entries; the last match of each event wins.
+    const d5813_mix_table& mix = g_common.mix;
+    for (int32_t j = 0; j < mix.mix_count; ++j) {
+        const d5813_mix_entry& m = mix.entry[j];
+        if (m.trace_no == current) lookup.offer(m.event_no, m.mix_no);
+    }
+    for (int64_t i = run.begin; i < run.end; ++i) {
+        lookup.deliver(event_no(event_entry(record, start + 1 + i)), numbers[i]);
+    }
+}
+
+template <typename Sink>
+void mixed_mode(int32_t start, int32_t count, const Sink& sink, int16_t* numbers,
+                int32_t* wavelens) {
+    const d5813_mix_table& mix = g_common.mix;
+    const Run run = clip(start, count, 0, D5813_MIX_CAPACITY - 1);
+    for (int64_t i = run.begin; i < run.end; ++i) {
+        const d5813_mix_entry& m = mix.entry[start + i];
+        const std::byte* record = slot_record(m.trace_no);
+        if (!record || m.event_no < 1 || m.event_no > D5813_MAX_EVENTS) continue;
+        sink.put(i, event_entry(record, m.event_no));
+        if (numbers) numbers[i] = m.mix_no;
+        if (wavelens) wavelens[i] = load<int32_t>(record, kWavelen);
+    }
+}
+
+template <typename Sink>
+int32_t extract(int32_t mode, int32_t start, int32_t count, const Sink& sink, int16_t* numbers,
+                int32_t* wavelens) {
+    if (count <= 0) return 0;
+    if (mode == 1) {
+        mixed_mode(start, count, sink, numbers, wavelens);
+    } else {
+        trace_modes(mode != 0, start, count, sink, numbers, wavelens);
+    }
+    return 0;
+}
+
+}  // namespace
+}  // namespace d5813
+
+extern "C" {
+
+int32_t D5813_CALL dg_GetEventTable(int32_t mode, int32_t start, int32_t count, void** entries,
+                                    int16_t* numbers, int32_t* wavelens) {
+    return d5813::extract(mode, start, count, d5813::AddressSink{entries}, numbers, wavelens);
+}
+
+int32_t D5813_CALL dg_GetEventTable2(int32_t mode, int32_t start, int32_t count, void* entries,
+                                     int16_t* numbers, int32_t* wavelens) {
+    return d5813::extract(mode, start, count, d5813::CopySink{static_cast<std::byte*>(entries)},
+                          numbers, wavelens);
+}
+
+}  // extern "C"

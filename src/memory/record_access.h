@@ -1,0 +1,32 @@
+// Field access inside host memory at fixed byte offsets.
+//
+// Records, event entries and the capability table belong to the host and may
+// sit at any address, so every access goes through memcpy: no alignment or
+// aliasing assumption, and the compiler still emits a single load or store.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "data5813.h"
+
+namespace d5813 {
+
+template <typename T>
+inline T load(const std::byte* base, std::size_t offset) {
+    T value;
+    std::memcpy(&value, base + offset, sizeof value);
+    return value;
+}
+
+template <typename T>
+inline void store(std::byte* base, std::size_t offset, T value) {
+    std::memcpy(base + offset, &value, sizeof value);
+}
+
+// The low 16 bits of a 32-bit argument place, as the signed value the caller
+// meant (modular conversion, defined since C++20).
+inline int16_t low16(int32_t place) { return static_cast<int16_t>(place); }
+
+}  // namespace d5813

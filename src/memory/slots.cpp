@@ -1,0 +1,102 @@
+// Slot table, registration and the address functions.
+#include "memory/slots.h"
+
+#include <cstdint>
+
+#include "memory/record_access.h"
+
+namespace d5813 {
+namespace {
+
+struct Slot {
+    std::byte* record;
+    // Full array addresses: on 64-bit builds the record's 4-byte logdata and
+    // lindata fields can hold only their low halves.
+    void* logdata;
+    void* lindata;
+};
+
+Slot g_slots[kSlots];
+
+Slot* slot_entry(d5813_arg16 slot) {
+    const int16_t index = low16(slot);
+    return index >= 0 && index < kSlots ? &g_slots[index] : nullptr;
+}
+
+// Address of a block inside the slot's record; the record is not read.
+void* block(d5813_arg16 slot, std::size_t offset) {
+    std::byte* record = slot_record(slot);
+    return record ? record + offset : nullptr;
+}
+
+void* array_address(d5813_arg16 slot, std::size_t field, void* Slot::*full) {
+    const Slot* entry = slot_entry(slot);
+    if (!entry || !entry->record) return nullptr;
+    if constexpr (sizeof(void*) == 4) {
+        // The 32-bit target hands out what the record's field holds now.
+        return reinterpret_cast<void*>(
+            static_cast<uintptr_t>(load<uint32_t>(entry->record, field)));
+    } else {
+        return entry->*full;
+    }
+}
+
+}  // namespace
+
+std::byte* slot_record(d5813_arg16 slot) {
+    const Slot* entry = slot_entry(slot);
+    return entry ? entry->record : nullptr;
+}
+
+}  // namespace d5813
+
+using d5813::block;
+
+extern "C" {
+
+void* D5813_CALL d_SetAddr5813(d5813_arg16 slot, void* record, void* logdata, void* lindata) {
+    d5813::Slot* entry = d5813::slot_entry(slot);
+    if (!entry) return nullptr;
+    if (!record) {
+        *entry = {};
+        return nullptr;
+    }
+    auto* bytes = static_cast<std::byte*>(record);
+    *entry = {bytes, logdata, lindata};
+    d5813::store(bytes, offsetof(d5813_trace_record, logdata),
+                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(logdata)));
+    d5813::store(bytes, offsetof(d5813_trace_record, lindata),
+                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(lindata)));
+    return record;
+}
+
+void* D5813_CALL d_comdata(d5813_arg16 slot) { return block(slot, 0); }
+void* D5813_CALL d_wlninfo(d5813_arg16 slot) {
+    return block(slot, offsetof(d5813_trace_record, wlninfo));
+}
+void* D5813_CALL d_com_waveari(d5813_arg16 slot) {
+    return block(slot, offsetof(d5813_trace_record, com_waveari));
+}
+void* D5813_CALL d_att1(d5813_arg16 slot) {
+    return block(slot, offsetof(d5813_trace_record, att1_newtuna));
+}
+void* D5813_CALL d_att2(d5813_arg16 slot) {
+    return block(slot, offsetof(d5813_trace_record, att2));
+}
+void* D5813_CALL d_errinfo(d5813_arg16 slot) {
+    return block(slot, offsetof(d5813_trace_record, at_lossnum));
+}
+void* D5813_CALL d_eventtbl(d5813_arg16 slot) {
+    return block(slot, offsetof(d5813_trace_record, eventtbl));
+}
+void* D5813_CALL d_autozoom(d5813_arg16 slot) {
+    return block(slot, offsetof(d5813_trace_record, autozoom));
+}
+void* D5813_CALL d_logdata(d5813_arg16 slot) {
+    return d5813::array_address(slot, offsetof(d5813_trace_record, logdata), &d5813::Slot::logdata);
+}
+void* D5813_CALL d_lindata(d5813_arg16 slot) {
+    return d5813::array_address(slot, offsetof(d5813_trace_record, lindata), &d5813::Slot::lindata);
+}
+
+}  // extern "C"

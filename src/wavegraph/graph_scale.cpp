@@ -1,0 +1,65 @@
+// Step and lower bound of the wavelength graphs' five divisions, from the data
+// range in graph_max and graph_min.
+#include <cmath>
+
+#include "memory/common_block.h"
+#include "wavegraph/decimal_exponent.h"
+#include "wavegraph/pow10_table.h"
+#include "wavegraph/real_to_int.h"
+
+namespace d5813 {
+namespace {
+
+struct Scale {
+    double step;
+    double lower;
+};
+
+// The smallest of 1, 2, 5 and 10 times 10^n not below d, where n is the
+// decimal exponent cut toward zero (so below 1 the step is always 10^n).
+double step_for(double d) {
+    const double e = kPow10[decimal_exponent(d) - kPow10Min];
+    if (d <= e) return e;
+    if (d <= 2.0 * e) return 2.0 * e;
+    if (d <= 5.0 * e) return 5.0 * e;
+    return 10.0 * e;
+}
+
+bool usable(double d) { return d > 0.0 && std::isfinite(d); }
+
+Scale graph_scale(double max, double min) {
+    // Equal inputs or a NaN; also ranges no finite step can describe.
+    const Scale centred{1.0, max - 2.5};
+    if (!(max < min) && !(max > min)) return centred;
+    if (!std::isfinite(max) || !std::isfinite(min)) return centred;
+
+    const double d = std::fabs(max - min) * 0.2;
+    if (!usable(d)) return centred;
+    const double s = step_for(d);
+    const double lower = static_cast<double>(trunc_to_int32(min / s)) * s;
+    if (!(lower + 5.0 * s < max)) return {s, lower};
+
+    // The top fell short of max: measure again from the first lower bound.
+    const double d2 = std::fabs(max - lower) * 0.2;
+    if (!usable(d2)) return centred;
+    const double s2 = step_for(d2);
+    return {s2, static_cast<double>(trunc_to_int32(lower / s2)) * s2};
+}
+
+}  // namespace
+}  // namespace d5813
+
+extern "C" {
+
+void D5813_CALL dg_cdCalcGraphScale(double* step, double* lower) {
+    const d5813::Scale scale =
+        d5813::graph_scale(d5813::g_common.graph_max, d5813::g_common.graph_min);
+    if (step) *step = scale.step;
+    if (lower) *lower = scale.lower;
+}
+
+void D5813_CALL dg_saCalcGraphScale(double* step, double* lower) {
+    dg_cdCalcGraphScale(step, lower);
+}
+
+}  // extern "C"

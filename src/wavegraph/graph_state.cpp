@@ -1,0 +1,124 @@
+// State the dispersion and spectral-attenuation graph modules share, and the
+// wavelength axis: position p stands for p * 0.8 + 1300 nm.
+#include <cstring>
+
+#include "memory/common_block.h"
+#include "memory/record_access.h"
+#include "wavegraph/real_to_int.h"
+
+namespace d5813 {
+namespace {
+
+// Graph accessors write on a set flag of exactly 1 (unlike the parameter
+// accessors, which write on any nonzero flag).
+bool writes(d5813_arg16 set) { return low16(set) == 1; }
+
+int16_t select(int16_t& field, d5813_arg16 selection, d5813_arg16 set) {
+    if (writes(set)) field = low16(selection);
+    return field;
+}
+
+double keep(double& field, double value, d5813_arg16 set) {
+    if (writes(set)) field = value;
+    return field;
+}
+
+}  // namespace
+}  // namespace d5813
+
+using d5813::g_common;
+
+extern "C" {
+
+int16_t D5813_CALL dg_cdSelectGraph(d5813_arg16 selection, d5813_arg16 set) {
+    return d5813::select(g_common.cd_graph_sel, selection, set);
+}
+int16_t D5813_CALL dg_saSelectGraph(d5813_arg16 selection, d5813_arg16 set) {
+    return d5813::select(g_common.sa_graph_sel, selection, set);
+}
+int16_t D5813_CALL dg_cdSelectAprox(d5813_arg16 selection, d5813_arg16 set) {
+    return d5813::select(g_common.cd_aprox, selection, set);
+}
+int16_t D5813_CALL dg_cdSelectWavelenNo(d5813_arg16 selection, d5813_arg16 set) {
+    return d5813::select(g_common.cd_wavelen_no, selection, set);
+}
+
+int16_t D5813_CALL dg_cdGraphData(double** data) {
+    if (data) *data = g_common.graph_data;
+    return g_common.cd_graph_sel;
+}
+int16_t D5813_CALL dg_saGraphData(double** data) {
+    if (data) *data = g_common.graph_data;
+    return g_common.sa_graph_sel;
+}
+int16_t D5813_CALL dg_cdGetGraphData(double* values) {
+    if (values) std::memcpy(values, g_common.graph_data, sizeof g_common.graph_data);
+    return g_common.cd_graph_sel;
+}
+
+double D5813_CALL dg_PositionToWavelen(d5813_arg16 position) {
+    return static_cast<double>(d5813::low16(position)) * 0.8 + 1300.0;
+}
+
+int32_t D5813_CALL dg_WavelenToPosition(double wavelength) {
+    const double x = wavelength - 1300.0;
+    const double y = x * 1.25;
+    return d5813::trunc_to_int32(y);
+}
+
+double D5813_CALL dg_cdCursolPositionW(double wavelength, d5813_arg16 set) {
+    return d5813::keep(g_common.cursor_wavelen, wavelength, set);
+}
+
+// A write returns the position given, not the one the stored wavelength reads
+// back as (many positions read back one lower).
+int16_t D5813_CALL dg_cdCursolPositionP(d5813_arg16 position, d5813_arg16 set) {
+    if (d5813::writes(set)) {
+        g_common.cursor_wavelen = dg_PositionToWavelen(position);
+        return d5813::low16(position);
+    }
+    return d5813::low16(dg_WavelenToPosition(g_common.cursor_wavelen));
+}
+
+void D5813_CALL dg_cdMaxMin(double* max, double* min, d5813_arg16 set) {
+    if (d5813::writes(set)) {
+        if (max) g_common.graph_max = *max;
+        if (min) g_common.graph_min = *min;
+    } else {
+        if (max) *max = g_common.graph_max;
+        if (min) *min = g_common.graph_min;
+    }
+}
+
+void D5813_CALL dg_cdGetDelay(double* delays, d5813_arg16 set) {
+    if (!delays) return;
+    if (d5813::writes(set)) {
+        std::memcpy(g_common.cd_delay, delays, sizeof g_common.cd_delay);
+    } else {
+        std::memcpy(delays, g_common.cd_delay, sizeof g_common.cd_delay);
+    }
+}
+
+double D5813_CALL dg_cdWdmZeroBun(double value, d5813_arg16 set) {
+    return d5813::keep(g_common.wdm_zero_bun, value, set);
+}
+double D5813_CALL dg_cdWdmSouBun(double value, d5813_arg16 set) {
+    return d5813::keep(g_common.wdm_sou_bun, value, set);
+}
+
+void* D5813_CALL dg_saMatrixData(void) { return g_common.sa_matrix; }
+
+}  // extern "C"
+
+// The dg_sa cursor and data-range names are second exports of the dg_cd
+// functions. The DLL maps them in its module-definition file; ELF builds give
+// them the same address with aliases.
+#if !defined(_WIN32)
+extern "C" {
+D5813_API double dg_saCursolPositionW(double, d5813_arg16)
+    __attribute__((alias("dg_cdCursolPositionW")));
+D5813_API int16_t dg_saCursolPositionP(d5813_arg16, d5813_arg16)
+    __attribute__((alias("dg_cdCursolPositionP")));
+D5813_API void dg_saMaxMin(double*, double*, d5813_arg16) __attribute__((alias("dg_cdMaxMin")));
+}
+#endif
