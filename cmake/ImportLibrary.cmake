@@ -1,13 +1,16 @@
-# Writes the dlltool input for the import library: each export "_name@N" of
-# the module-definition file becomes "name@N == _name@N", so that the C
-# symbol a host compiles against imports the decorated export name.
+# Writes the dlltool input of the import library: each C name a host compiles
+# against ("name@N") imports its decorated export name ("== _export@N").
+include(${CMAKE_CURRENT_LIST_DIR}/ExportTable.cmake)
+
 function(d5813_write_import_def def_file out_file)
-  file(STRINGS ${def_file} _lines REGEX "^[ \t]*_[A-Za-z0-9_]+@[0-9]+[ \t]*=")
+  d5813_read_export_table(${def_file} _table)
   set(_out "LIBRARY DATA5813.dll\nEXPORTS\n")
-  foreach(_line IN LISTS _lines)
-    string(REGEX REPLACE "^[ \t]*_([A-Za-z0-9_]+@[0-9]+).*" "\\1" _name "${_line}")
-    string(APPEND _out "    ${_name} == _${_name}\n")
+  foreach(_row IN LISTS _table_ROWS)
+    string(REPLACE "|" ";" _f "${_row}")
+    list(GET _f 0 _export)
+    list(GET _f 1 _c_name)
+    list(GET _f 2 _bytes)
+    string(APPEND _out "    ${_c_name}@${_bytes} == ${_export}\n")
   endforeach()
   file(WRITE ${out_file} "${_out}")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${def_file})
 endfunction()

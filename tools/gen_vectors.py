@@ -21,9 +21,9 @@ Usage, from the repository root:
     python3 tools/gen_vectors.py --check  regenerate in memory; exit 1 if the
                                           files on disk differ
 
-The generator is deterministic: all random choices come from one
-random.Random with a fixed seed, and only methods whose output is stable
-across Python 3 releases are used (random, randint, choice, getrandbits).
+The generator is deterministic: each vector family draws its random cases
+from its own random.Random with a fixed seed, and only methods whose output
+is stable across Python 3 releases are used (random, randint, choice).
 """
 
 import argparse
@@ -59,11 +59,6 @@ def bits(x):
     """Bit pattern of a binary64 as a C++ unsigned long long literal."""
     (u,) = struct.unpack("<Q", struct.pack("<d", x))
     return "0x%016xull" % u
-
-
-def from_bits(u):
-    (x,) = struct.unpack("<d", struct.pack("<Q", u))
-    return x
 
 
 def same_real(a, b):
@@ -436,10 +431,14 @@ def self_check_graph_scale():
     for k in range(-5, 23):
         assert floor_log10_exact(Fraction(10) ** k) == k
         assert floor_log10_exact(Fraction(10) ** k - Fraction(1, 10**30)) == k - 1
-    # NaN takes the equal case in the library; here NaN inputs are excluded
-    # from the vectors, but the comparison logic still classifies them so.
-    nan = math.nan
-    assert not (3.0 < nan) and not (3.0 > nan)
+    # Exclusions: quotient outside int32, infinite input, zero d.
+    for M, m in ((1e10 + 1.0, 1e10), (math.inf, 0.0), (5e-324, 0.0)):
+        try:
+            graph_scale_robust(M, m)
+        except Excluded:
+            pass
+        else:
+            raise AssertionError((M, m))
 
 
 def near_power_cases(rng):

@@ -1,0 +1,67 @@
+#include "support/guarded_memory.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace d5813_test {
+namespace {
+
+std::size_t page_size() {
+#if defined(_WIN32)
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwPageSize;
+#else
+    return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+#endif
+}
+
+void* map_pages(std::size_t size) {
+#if defined(_WIN32)
+    return VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+#else
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+#endif
+}
+
+void forbid(void* page, std::size_t size) {
+#if defined(_WIN32)
+    DWORD old;
+    VirtualProtect(page, size, PAGE_NOACCESS, &old);
+#else
+    mprotect(page, size, PROT_NONE);
+#endif
+}
+
+}  // namespace
+
+GuardedBlock::GuardedBlock(std::size_t size, Guard guard) : size_(size) {
+    const std::size_t page = page_size();
+    const std::size_t body = (size + page - 1) / page * page;
+    mapping_size_ = body + 2 * page;
+    mapping_ = map_pages(mapping_size_);
+    if (!mapping_) std::abort();
+    auto* base = static_cast<unsigned char*>(mapping_);
+    forbid(base, page);
+    forbid(base + page + body, page);
+    data_ = guard == Guard::after ? base + page + body - size : base + page;
+    std::memset(data_, 0, size);
+}
+
+GuardedBlock::~GuardedBlock() {
+#if defined(_WIN32)
+    VirtualFree(mapping_, 0, MEM_RELEASE);
+#else
+    munmap(mapping_, mapping_size_);
+#endif
+}
+
+}  // namespace d5813_test

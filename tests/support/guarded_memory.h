@@ -1,0 +1,28 @@
+// Host memory that ends where an inaccessible page begins, or begins right
+// after one: any access outside it faults at once.
+#pragma once
+
+#include <cstddef>
+
+namespace d5813_test {
+
+enum class Guard { after, before };
+
+class GuardedBlock {
+public:
+    GuardedBlock(std::size_t size, Guard guard);
+    ~GuardedBlock();
+    GuardedBlock(const GuardedBlock&) = delete;
+    GuardedBlock& operator=(const GuardedBlock&) = delete;
+
+    void* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    void* mapping_ = nullptr;
+    std::size_t mapping_size_ = 0;
+    void* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+}  // namespace d5813_test
