@@ -31,3 +31,20 @@ function(d5813_read_export_table def_file prefix)
   set(${prefix}_ROWS "${_rows}" PARENT_SCOPE)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${def_file})
 endfunction()
+
+# d5813_write_export_rows(<def file> <out file>): the table as C initializer
+# rows {export, C name, argument bytes, ordinal}, for programs that check or
+# list the exports without reading files at run time.
+function(d5813_write_export_rows def_file out_file)
+  d5813_read_export_table(${def_file} _table)
+  set(_rows "// Generated from the module-definition file: export, C name, bytes, ordinal.\n")
+  foreach(_row IN LISTS _table_ROWS)
+    string(REPLACE "|" ";" _f "${_row}")
+    list(GET _f 0 _export)
+    list(GET _f 1 _c_name)
+    list(GET _f 2 _bytes)
+    list(GET _f 3 _ordinal)
+    string(APPEND _rows "{\"${_export}\", \"${_c_name}\", ${_bytes}, ${_ordinal}},\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${out_file} CONTENT "${_rows}")
+endfunction()
