@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The test command: on a Debian 12 machine as root it installs what the build
+# needs, then configures, builds and tests every target:
+#   native      Linux x86-64 shared library
+#   sanitize    the same under ASan + UBSan, stopping at the first report
+#   windows     the 32-bit DLL, its tests run under wine against the real DLL
+#   tsan        the thread check under ThreadSanitizer
+#   fuzz        the call-sequence fuzzer for about a minute on its seed corpus
+#   bench       the trace-mix speed check
+# Set D5813_SKIP_INSTALL=1 to skip the package installation.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  build-essential cmake make python3 pkg-config valgrind
+  clang libclang-rt-14-dev clang-format
+  googletest libgtest-dev libbenchmark-dev
+  libcli11-dev nlohmann-json3-dev
+  gcc-mingw-w64-i686 g++-mingw-w64-i686 binutils-mingw-w64-i686
+  wine wine32:i386
+)
+
+install_packages() {
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "run-tests: not root, skipping package installation" >&2
+    return
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  dpkg --add-architecture i386
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${packages[@]}"
+}
+
+[ "${D5813_SKIP_INSTALL:-0}" = 1 ] || install_packages
+
+jobs=$(nproc)
+export CTEST_PARALLEL_LEVEL=$jobs
+# A throw-away wine prefix, created once before the tests start.
+export WINEPREFIX="${WINEPREFIX:-$(mktemp -d /tmp/data5813-wine.XXXXXX)}"
+export WINEDEBUG=-all
+
+step() { printf '\n=== %s\n' "$*"; }
+
+# Every CTest summary is added up into the closing line.
+passed=0
+failed=0
+summary=$(mktemp)
+count() {
+  local line
+  line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$summary" | tail -n 1 || true)
+  if [ -n "$line" ]; then
+    local bad total
+    bad=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+    total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")
+    passed=$((passed + total - bad))
+    failed=$((failed + bad))
+  fi
+}
+run_ctest() {
+  ctest "$@" 2>&1 | tee "$summary"
+  local rc=${PIPESTATUS[0]}
+  count
+  return "$rc"
+}
+
+run_preset() {
+  local preset=$1
+  step "$preset: configure and build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  step "$preset: test"
+  run_ctest --preset "$preset" -j "$jobs"
+}
+
+step "clang-format"
+git ls-files '*.h' '*.c' '*.cpp' | xargs clang-format --dry-run --Werror
+
+step "independent vectors are current"
+python3 tools/gen_vectors.py --check
+
+run_preset native
+run_preset sanitize
+
+step "wine prefix"
+wineboot --init >/dev/null 2>&1 || true
+wineserver -w || true
+run_preset windows
+
+run_preset tsan
+run_preset fuzz
+
+step "bench: configure and build"
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j "$jobs"
+step "bench: trace-mix speed check"
+run_ctest --test-dir build/bench --output-on-failure
+
+step "all targets passed"
+echo "tests: $passed passed, $failed failed"
