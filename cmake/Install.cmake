@@ -1,1 +1,82 @@
 # Installation and the CMake package of the library.
+#
+#   include/data5813.h
+#   lib/libDATA5813.so*                    (Linux; SONAME symlinks included)
+#   bin/DATA5813.dll, lib/libDATA5813.dll.a, lib/DATA5813.def   (Windows)
+#   lib/cmake/DATA5813/DATA5813{Config,ConfigVersion,Targets}.cmake
+#   lib/pkgconfig/data5813.pc
+#
+# Components: Runtime is what a host ships (the shared library or DLL);
+# Development adds what a host builds against.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(D5813_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/DATA5813)
+
+# The import library sits where the linker left it, already replaced by the
+# dlltool one (src/CMakeLists.txt), so ARCHIVE installs the right file.
+install(TARGETS DATA5813
+  EXPORT DATA5813Targets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime
+          NAMELINK_COMPONENT Development
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
+install(FILES ${PROJECT_SOURCE_DIR}/include/data5813.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
+
+# The export table beside the import library: a host toolchain that makes its
+# own import library (lib /def) starts from it.
+set(D5813_INSTALL_DEF_FILE ${CMAKE_INSTALL_LIBDIR}/DATA5813.def)
+if(WIN32)
+  set(D5813_INSTALLS_DEF_FILE TRUE)
+  install(FILES ${D5813_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
+else()
+  set(D5813_INSTALLS_DEF_FILE FALSE)
+endif()
+
+install(EXPORT DATA5813Targets
+  NAMESPACE DATA5813::
+  DESTINATION ${D5813_INSTALL_CMAKEDIR}
+  COMPONENT Development)
+
+configure_package_config_file(
+  ${PROJECT_SOURCE_DIR}/cmake/DATA5813Config.cmake.in
+  ${PROJECT_BINARY_DIR}/package/DATA5813Config.cmake
+  INSTALL_DESTINATION ${D5813_INSTALL_CMAKEDIR}
+  PATH_VARS D5813_INSTALL_DEF_FILE)
+# One major version is one ABI: record layout, export names and ordinals.
+# The pointer size is checked too, so a 64-bit host never takes the 32-bit DLL.
+write_basic_package_version_file(
+  ${PROJECT_BINARY_DIR}/package/DATA5813ConfigVersion.cmake
+  VERSION ${PROJECT_VERSION}
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+  ${PROJECT_BINARY_DIR}/package/DATA5813Config.cmake
+  ${PROJECT_BINARY_DIR}/package/DATA5813ConfigVersion.cmake
+  DESTINATION ${D5813_INSTALL_CMAKEDIR}
+  COMPONENT Development)
+
+# pkg-config: paths relative to the .pc file, so the tree still works when it
+# is installed with `cmake --install --prefix` somewhere else or moved.
+function(d5813_pc_path out dir)
+  if(IS_ABSOLUTE "${dir}")
+    set(${out} "${dir}" PARENT_SCOPE)
+  else()
+    set(${out} "\${prefix}/${dir}" PARENT_SCOPE)
+  endif()
+endfunction()
+set(D5813_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+if(IS_ABSOLUTE "${D5813_PC_DIR}")
+  set(D5813_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH _d5813_up /${D5813_PC_DIR} /)
+  string(REGEX REPLACE "/$" "" _d5813_up "${_d5813_up}")
+  set(D5813_PC_PREFIX "\${pcfiledir}/${_d5813_up}")
+endif()
+d5813_pc_path(D5813_PC_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
+d5813_pc_path(D5813_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/data5813.pc.in ${PROJECT_BINARY_DIR}/package/data5813.pc
+               @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/package/data5813.pc
+  DESTINATION ${D5813_PC_DIR}
+  COMPONENT Development)

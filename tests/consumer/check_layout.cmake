@@ -1,0 +1,61 @@
+# Checks that PREFIX holds exactly the files a host build gets: the header,
+# the library, the CMake package and the pkg-config file, and nothing of the
+# tests or of GoogleTest.
+#   PREFIX BINDIR LIBDIR INCLUDEDIR VERSION SOVERSION WINDOWS DEF_FILE
+set(_pkg ${LIBDIR}/cmake/DATA5813)
+set(_expected
+  ${INCLUDEDIR}/data5813.h
+  ${_pkg}/DATA5813Config.cmake
+  ${_pkg}/DATA5813ConfigVersion.cmake
+  ${_pkg}/DATA5813Targets.cmake
+  ${_pkg}/DATA5813Targets-<config>.cmake
+  ${LIBDIR}/pkgconfig/data5813.pc)
+if(WINDOWS)
+  list(APPEND _expected ${BINDIR}/DATA5813.dll ${LIBDIR}/libDATA5813.dll.a ${LIBDIR}/DATA5813.def)
+else()
+  list(APPEND _expected ${LIBDIR}/libDATA5813.so ${LIBDIR}/libDATA5813.so.${SOVERSION}
+       ${LIBDIR}/libDATA5813.so.${VERSION})
+endif()
+list(SORT _expected)
+
+file(GLOB_RECURSE _found LIST_DIRECTORIES false RELATIVE "${PREFIX}" "${PREFIX}/*")
+set(_actual)
+foreach(_f IN LISTS _found)
+  if(_f MATCHES "^${_pkg}/DATA5813Targets-[a-z]+\\.cmake$")
+    set(_f ${_pkg}/DATA5813Targets-<config>.cmake)
+  elseif(_f MATCHES "^${BINDIR}/d5813(\\.exe)?$")
+    continue() # the host program, should it be installed too
+  endif()
+  list(APPEND _actual ${_f})
+endforeach()
+list(SORT _actual)
+if(NOT _actual STREQUAL _expected)
+  string(REPLACE ";" "\n  " _e "${_expected}")
+  string(REPLACE ";" "\n  " _a "${_actual}")
+  message(FATAL_ERROR "installed files differ\nexpected:\n  ${_e}\ninstalled:\n  ${_a}")
+endif()
+
+if(WINDOWS)
+  file(SHA256 "${PREFIX}/${LIBDIR}/DATA5813.def" _installed)
+  file(SHA256 "${DEF_FILE}" _source)
+  if(NOT _installed STREQUAL _source)
+    message(FATAL_ERROR "installed DATA5813.def differs from ${DEF_FILE}")
+  endif()
+else()
+  # Development link name -> SONAME -> the real file.
+  foreach(_link_target libDATA5813.so:libDATA5813.so.${SOVERSION}
+                       libDATA5813.so.${SOVERSION}:libDATA5813.so.${VERSION})
+    string(REPLACE ":" ";" _pair ${_link_target})
+    list(GET _pair 0 _link)
+    list(GET _pair 1 _target)
+    set(_path "${PREFIX}/${LIBDIR}/${_link}")
+    if(NOT IS_SYMLINK "${_path}")
+      message(FATAL_ERROR "${LIBDIR}/${_link} is not a symbolic link")
+    endif()
+    file(READ_SYMLINK "${_path}" _points_to)
+    if(NOT _points_to STREQUAL _target)
+      message(FATAL_ERROR "${LIBDIR}/${_link} points to ${_points_to}, expected ${_target}")
+    endif()
+  endforeach()
+endif()
+message(STATUS "installed tree as expected: ${PREFIX}")
