@@ -1,7 +1,10 @@
 // Registration and the address functions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "support/library_fixture.h"
 
@@ -95,6 +98,167 @@ TEST_F(Registration, RegistrationWritesNothingElse) {
     d_SetAddr5813(0, bytes(0), nullptr, nullptr);
     EXPECT_EQ(rec(0).linked_cond, 1);
     EXPECT_EQ(rec(0).mn_smpres, 42);
+}
+
+constexpr std::size_t kLogdata = 27652;
+constexpr std::size_t kLindata = 27656;
+
+uint32_t low32(const void* address) {
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address));
+}
+
+TEST_F(Registration, TouchesOnlyTheEightBytesOfTheArrayAddresses) {
+    static double log_array[4], lin_array[4];
+    // A zero-filled record and one full of ones.
+    for (unsigned char fill : {0x00, 0xFF}) {
+        SCOPED_TRACE(int{fill});
+        std::memset(bytes(0), fill, kRecordSize);
+        EXPECT_EQ(d_SetAddr5813(0, bytes(0), log_array, lin_array), bytes(0));
+        uint32_t stored_log, stored_lin;
+        std::memcpy(&stored_log, bytes(0) + kLogdata, 4);
+        std::memcpy(&stored_lin, bytes(0) + kLindata, 4);
+        EXPECT_EQ(stored_log, low32(log_array));
+        EXPECT_EQ(stored_lin, low32(lin_array));
+        for (std::size_t i = 0; i < kRecordSize; ++i) {
+            if (i >= kLogdata && i < kLindata + 4) continue;
+            ASSERT_EQ(bytes(0)[i], fill) << "byte " << i;
+        }
+    }
+}
+
+TEST_F(Registration, NullRecordEmptiesTheSlotAndWritesNothing) {
+    static int log_array, lin_array;
+    d_SetAddr5813(1, bytes(1), &log_array, &lin_array);
+    std::vector<unsigned char> before(bytes(1), bytes(1) + kRecordSize);
+    EXPECT_EQ(d_SetAddr5813(1, nullptr, &lin_array, &log_array), nullptr);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), bytes(1)));
+    EXPECT_EQ(d_comdata(1), nullptr);
+    // The full addresses kept beside the record go with it.
+    EXPECT_EQ(d_logdata(1), nullptr);
+    EXPECT_EQ(d_lindata(1), nullptr);
+    EXPECT_EQ(d2_mn_smpres(1, 5, 1), 0);
+    EXPECT_EQ(d_comdata(0), bytes(0));
+    EXPECT_EQ(d_comdata(2), bytes(2));
+}
+
+TEST_F(Registration, SlotOutsideTheTableWritesNothing) {
+    static int log_array, lin_array;
+    std::memset(bytes(0), 0x5A, kRecordSize);
+    for (int32_t slot : {4, -1, 65535, 65540, 32767, -32768}) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(d_SetAddr5813(slot, bytes(0), &log_array, &lin_array), nullptr);
+        for (std::size_t i = 0; i < kRecordSize; ++i) ASSERT_EQ(bytes(0)[i], 0x5A) << i;
+        for (int s = 0; s < 4; ++s) EXPECT_EQ(d_comdata(s), bytes(s));
+    }
+}
+
+TEST_F(Registration, LogdataFieldIsReadFromTheRecordOnThirtyTwoBitBuilds) {
+    static int log_array, lin_array, moved;
+    d_SetAddr5813(2, bytes(2), &log_array, &lin_array);
+    // The host rewrites the field after registration.
+    const uint32_t moved_low = low32(&moved);
+    std::memcpy(bytes(2) + kLogdata, &moved_low, 4);
+    if (sizeof(void*) == 4) {
+        EXPECT_EQ(d_logdata(2), static_cast<void*>(&moved));
+    } else {
+        // Four bytes cannot hold the address: the slot table keeps it.
+        EXPECT_EQ(d_logdata(2), static_cast<void*>(&log_array));
+    }
+    EXPECT_EQ(d_lindata(2), static_cast<void*>(&lin_array));
+}
+
+// Blocks whose first bytes are 16-bit fields: the block address and the
+// accessor reach the same bytes.
+TEST_F(Registration, BlocksShareTheirFirstBytesWithTheirFields) {
+    struct Row {
+        const char* name;
+        void*(D5813_CALL* block)(d5813_arg16);
+        std::size_t byte;  // of the field inside the block
+        int16_t(D5813_CALL* field)(d5813_arg16, d5813_arg16, d5813_arg16);
+        int16_t bias;  // stored = value + bias
+    };
+    const Row rows[] = {
+        {"errinfo / at_lossnum", d_errinfo, 0, d2_at_lossnum, 0},
+        {"att1 / att1_newtuna", d_att1, 0, d2_att1_newtuna, 0},
+        {"att1 / att1_kukansu", d_att1, 2, d2_att1_kukansu, 0},
+        {"com_waveari / aut_eventsel", d_com_waveari, 2, d2_aut_eventsel, 1},
+    };
+    for (const Row& row : rows) {
+        for (int slot = 0; slot < 4; ++slot) {
+            SCOPED_TRACE(::testing::Message() << row.name << ", slot " << slot);
+            auto* block = static_cast<unsigned char*>(row.block(slot));
+            std::memset(block, 0xA5, 8);
+            row.field(slot, 0x1234, 1);
+            const int16_t stored = static_cast<int16_t>(0x1234 + row.bias);
+            unsigned char want[8];
+            std::memset(want, 0xA5, 8);
+            std::memcpy(want + row.byte, &stored, 2);
+            EXPECT_EQ(std::memcmp(block, want, 8), 0);
+
+            const int16_t planted = static_cast<int16_t>(-2000 + row.bias);
+            std::memcpy(block + row.byte, &planted, 2);
+            EXPECT_EQ(row.field(slot, 0, 0), -2000);
+        }
+    }
+}
+
+// Entry k begins at 1024 + 152 k: entry 1 is the table's start, and there is
+// no entry 0 below it.
+TEST_F(Registration, EventTableBeginsWithEntryOne) {
+    for (int slot = 0; slot < 4; ++slot) {
+        SCOPED_TRACE(slot);
+        for (std::size_t i = 1024; i < 1024 + 3 * 152; ++i) {
+            bytes(slot)[i] = static_cast<unsigned char>(i * 11 + slot);
+        }
+        EXPECT_EQ(static_cast<unsigned char*>(d_eventtbl(slot)),
+                  static_cast<unsigned char*>(d_comdata(slot)) + 1176);
+
+        // The mixed mode delivers entry 1, and entry 2 right after it.
+        mix().mix_count = 2;
+        mix().entry[0] = {static_cast<int16_t>(slot), 1, 40};
+        mix().entry[1] = {static_cast<int16_t>(slot), 2, 41};
+        unsigned char copies[2 * 152];
+        void* addresses[2] = {};
+        int16_t numbers[2] = {};
+        EXPECT_EQ(dg_GetEventTable2(1, 0, 2, copies, numbers, nullptr), 0);
+        EXPECT_EQ(std::memcmp(copies, bytes(slot) + 1176, 2 * 152), 0);
+        EXPECT_EQ(numbers[0], 40);
+        EXPECT_EQ(dg_GetEventTable(1, 0, 2, addresses, nullptr, nullptr), 0);
+        EXPECT_EQ(addresses[0], d_eventtbl(slot));
+        EXPECT_EQ(addresses[1], static_cast<void*>(bytes(slot) + 1328));
+    }
+}
+
+// The host may place a record at any address; every access is then an
+// unaligned one (the sanitizer build reports any that is not done as such).
+TEST_F(Registration, RecordAtAnOddAddress) {
+    GuardedBlock block(D5813_RECORD_MIN_SIZE + 1, Guard::after);
+    auto* odd = static_cast<unsigned char*>(block.data());
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(odd) % 2, 1u);
+    static double log_array[2], lin_array[2];
+
+    EXPECT_EQ(d_SetAddr5813(3, odd, log_array, lin_array), odd);
+    uint32_t stored;
+    std::memcpy(&stored, odd + kLogdata, 4);
+    EXPECT_EQ(stored, low32(log_array));
+    EXPECT_EQ(d_logdata(3), static_cast<void*>(log_array));
+    EXPECT_EQ(d_lindata(3), static_cast<void*>(lin_array));
+    EXPECT_EQ(static_cast<unsigned char*>(d_comdata(3)), odd);
+    EXPECT_EQ(static_cast<unsigned char*>(d_eventtbl(3)), odd + 1176);
+    EXPECT_EQ(static_cast<unsigned char*>(d_wlninfo(3)), odd + 26716);
+    EXPECT_EQ(static_cast<unsigned char*>(d_autozoom(3)), odd + 27448);
+
+    // A broadcast from an aligned record into the odd one and back.
+    rec(0).linked_cond = 1;
+    EXPECT_EQ(d2_mn_smpres(0, -123456, 1), 0);
+    int32_t value;
+    std::memcpy(&value, odd + 1000, 4);
+    EXPECT_EQ(value, -123456);
+    const int16_t linked = 1;
+    std::memcpy(odd + 26714, &linked, 2);
+    EXPECT_EQ(d2_mcond_pulse(3, 777, 1), 3);
+    EXPECT_EQ(rec(1).mcond_pulse, 777);
+    EXPECT_EQ(d2_mcond_pulse(3, 0, 0), 777);
 }
 
 }  // namespace
