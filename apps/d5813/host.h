@@ -1,0 +1,33 @@
+// The host's side of the library: trace records it owns and registers.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "data5813.h"
+
+namespace d5813_app {
+
+// Zeroed trace records with their log and lin arrays, registered in slots
+// 0 .. count-1 after d_ini_commem. They must outlive every call on them.
+class HostRecords {
+public:
+    static constexpr int32_t kPoints = 501;
+
+    explicit HostRecords(int count);
+    ~HostRecords();
+    HostRecords(const HostRecords&) = delete;
+    HostRecords& operator=(const HostRecords&) = delete;
+
+    d5813_trace_record& record(int slot) { return records_[static_cast<std::size_t>(slot)]; }
+    int count() const { return static_cast<int>(records_.size()); }
+    // Whether the library hands this slot's record back from d_comdata.
+    bool registered(int slot);
+
+private:
+    std::vector<d5813_trace_record> records_;
+    std::vector<std::vector<uint16_t>> log_;
+    std::vector<std::vector<uint16_t>> lin_;
+};
+
+}  // namespace d5813_app

@@ -1,0 +1,97 @@
+#include "output.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <stdexcept>
+#include <system_error>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace d5813_app {
+namespace {
+
+template <typename... Format>
+std::string to_text(double value, Format... format) {
+    char buffer[512];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, format...);
+    if (result.ec != std::errc{}) throw std::runtime_error("real does not fit its text buffer");
+    return std::string(buffer, result.ptr);
+}
+
+}  // namespace
+
+std::string real_exact(double value) { return to_text(value); }
+
+std::string real_fixed(double value, int decimals) {
+    return to_text(value, std::chars_format::fixed, decimals);
+}
+
+std::string integer(int64_t value) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+Table::Table(std::vector<Column> columns) : columns_(std::move(columns)) {}
+
+void Table::add_row(std::vector<std::string> cells) {
+    cells.resize(columns_.size());
+    rows_.push_back(std::move(cells));
+}
+
+std::string Table::render(std::string_view indent) const {
+    std::vector<std::size_t> widths;
+    for (const Column& column : columns_) widths.push_back(column.heading.size());
+    for (const auto& row : rows_) {
+        for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
+    }
+    std::string out;
+    auto line = [&](const std::vector<std::string>& cells) {
+        std::string text(indent);
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            if (c) text += "  ";
+            const std::string pad(widths[c] - cells[c].size(), ' ');
+            if (columns_[c].align == Align::right) {
+                text += pad + cells[c];
+            } else {
+                text += cells[c];
+                if (c + 1 < cells.size()) text += pad;
+            }
+        }
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        out += text + "\n";
+    };
+    std::vector<std::string> headings;
+    std::vector<std::string> rules;
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+        headings.push_back(columns_[c].heading);
+        rules.push_back(std::string(widths[c], '-'));
+    }
+    line(headings);
+    line(rules);
+    for (const auto& row : rows_) line(row);
+    return out;
+}
+
+void write_stdout(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+void write_stderr(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+void set_binary_output() {
+#if defined(_WIN32)
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
+}
+
+}  // namespace d5813_app

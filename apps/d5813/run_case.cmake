@@ -1,0 +1,67 @@
+# Runs d5813 once (under the emulator when cross-compiling) and checks it.
+#   cmake -DEXE=<d5813> [-DEMULATOR=<a|b>] -DARGS=<a|b|c> -DEXPECT_RC=<n>
+#         [-DEXPECT_FILE=<file>]     stdout must equal the file byte for byte
+#         [-DSTDOUT_REGEX=<regex>]   stdout must match
+#         [-DSTDERR_LINE=<regex>]    stderr must be exactly one line matching it
+#                                    (and stdout must then be empty)
+#         [-DJSON_TOOL=<python3>]    stdout must parse with python3 -m json.tool
+#         -P run_case.cmake
+# Lists use "|" so that they pass through add_test unchanged.
+cmake_minimum_required(VERSION 3.20)
+
+string(REPLACE "|" ";" _args "${ARGS}")
+string(REPLACE "|" ";" _emulator "${EMULATOR}")
+execute_process(COMMAND ${_emulator} ${EXE} ${_args}
+                OUTPUT_VARIABLE _out ERROR_VARIABLE _err RESULT_VARIABLE _rc)
+string(REPLACE ";" " " _shown "d5813 ${_args}")
+
+function(fail what)
+  message(FATAL_ERROR "${_shown}: ${what}\n--- stdout:\n${_out}--- stderr:\n${_err}")
+endfunction()
+
+if(NOT "${_rc}" STREQUAL "${EXPECT_RC}")
+  fail("exit status ${_rc}, expected ${EXPECT_RC}")
+endif()
+
+if(DEFINED EXPECT_FILE)
+  file(READ ${EXPECT_FILE} _expected)
+  if(NOT _out STREQUAL _expected)
+    get_filename_component(_name ${EXPECT_FILE} NAME)
+    set(_actual ${CMAKE_CURRENT_BINARY_DIR}/${_name}.actual)
+    file(WRITE ${_actual} "${_out}")
+    message(FATAL_ERROR "${_shown}: stdout differs from ${EXPECT_FILE}; it is in ${_actual}\n"
+                        "--- stderr:\n${_err}")
+  endif()
+endif()
+
+if(DEFINED STDOUT_REGEX AND NOT _out MATCHES "${STDOUT_REGEX}")
+  fail("stdout does not match '${STDOUT_REGEX}'")
+endif()
+
+if(DEFINED STDERR_LINE)
+  # A fresh wine prefix announces itself on stderr; that is not ours.
+  string(REGEX REPLACE "(^|\n)wine: [^\n]*" "" _ours "${_err}")
+  string(REGEX REPLACE "^\n+" "" _ours "${_ours}")
+  if(NOT _ours MATCHES "^[^\n]*\n$")
+    fail("stderr is not exactly one line")
+  endif()
+  string(REGEX REPLACE "\n$" "" _ours "${_ours}")
+  if(NOT _ours MATCHES "${STDERR_LINE}")
+    fail("stderr does not match '${STDERR_LINE}'")
+  endif()
+  if(NOT _out STREQUAL "")
+    fail("a usage error printed a result")
+  endif()
+endif()
+
+if(DEFINED JSON_TOOL)
+  string(MD5 _hash "${ARGS}")
+  set(_json ${CMAKE_CURRENT_BINARY_DIR}/d5813-${_hash}.json)
+  file(WRITE ${_json} "${_out}")
+  execute_process(COMMAND ${JSON_TOOL} -m json.tool ${_json}
+                  RESULT_VARIABLE _json_rc OUTPUT_QUIET ERROR_VARIABLE _json_err)
+  file(REMOVE ${_json})
+  if(NOT _json_rc EQUAL 0)
+    fail("stdout is not JSON: ${_json_err}")
+  endif()
+endif()

@@ -1,0 +1,131 @@
+# CTest cases of d5813. Each runs the program through run_case.cmake, under
+# the emulator when cross-compiling, so that the Windows build is held to
+# the same expected output as the native one.
+
+# d5813_app_case(<name> RC <status> ARGS <args...> [FILE <expected stdout>]
+#                [STDOUT <regex>] [STDERR_LINE <regex>] [JSON])
+function(d5813_app_case name)
+  cmake_parse_arguments(C "JSON" "RC;FILE;STDOUT;STDERR_LINE" "ARGS" ${ARGN})
+  list(JOIN C_ARGS "|" _args)
+  set(_defs "-DEXE=$<TARGET_FILE:d5813>" "-DARGS=${_args}" "-DEXPECT_RC=${C_RC}")
+  if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
+    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "|" _emulator)
+    list(APPEND _defs "-DEMULATOR=${_emulator}")
+  endif()
+  if(C_FILE)
+    list(APPEND _defs "-DEXPECT_FILE=${CMAKE_CURRENT_SOURCE_DIR}/${C_FILE}")
+  endif()
+  if(DEFINED C_STDOUT)
+    list(APPEND _defs "-DSTDOUT_REGEX=${C_STDOUT}")
+  endif()
+  if(DEFINED C_STDERR_LINE)
+    list(APPEND _defs "-DSTDERR_LINE=${C_STDERR_LINE}")
+  endif()
+  if(C_JSON)
+    list(APPEND _defs "-DJSON_TOOL=${D5813_PYTHON3}")
+  endif()
+  add_test(NAME d5813_app_${name}
+           COMMAND ${CMAKE_COMMAND} ${_defs} -P ${CMAKE_CURRENT_SOURCE_DIR}/run_case.cmake)
+endfunction()
+
+# The demo prints the committed report, natively and under wine alike.
+d5813_app_case(demo RC 0 ARGS demo FILE demo.expected)
+d5813_app_case(demo_plain RC 0 ARGS "" FILE demo.expected)
+d5813_app_case(demo_json RC 0 ARGS demo --json FILE demo.json.expected)
+
+# Distances: exact values of the conversion rules, and rows of the
+# independent vectors (tests/vectors/distance.inc) printed as the shortest
+# text of their bits.
+d5813_app_case(distance_index_one_cm RC 0 ARGS distance 100000 1.0 cm
+               STDOUT "distance +150000 cm ")
+d5813_app_case(distance_km_rounded_once RC 0 ARGS distance 1 1 km
+               STDOUT "distance +1[.]5000000000000002e-05 km ")
+d5813_app_case(distance_vector_km RC 0 ARGS distance 1573948 1.467 km
+               STDOUT "distance +16[.]09353783231084 km .*base +1609353[.]783231084 cm ")
+d5813_app_case(distance_vector_m RC 0 ARGS distance 1573948 1.467 m
+               STDOUT "distance +16093[.]53783231084 m ")
+d5813_app_case(distance_vector_kft RC 0 ARGS distance 1573948 1.467 kft
+               STDOUT "distance +52[.]80032105240492 kft ")
+d5813_app_case(distance_vector_mile RC 0 ARGS distance 1573948 1.467 mile
+               STDOUT "distance +10[.]00006078957879 mile ")
+d5813_app_case(distance_vector_ft RC 0 ARGS distance 100000 1.4682 ft
+               STDOUT "distance +3351[.]900183898652 ft ")
+d5813_app_case(distance_negative_count RC 0 ARGS distance -1573948 1.467 km
+               STDOUT "distance +-16[.]09353783231084 km ")
+
+# Scales and sampling: the range table and the worked step examples.
+d5813_app_case(scales_range_one RC 0 ARGS scales 1
+               STDOUT "0 +10000\n +1 +5000\n +2 +2500\n +3 +1000\n +4 +500\n +5 +250\n +6 +100\n$")
+d5813_app_case(scales_above_table RC 1 ARGS scales 40000001
+               STDERR_LINE "^d5813: range: 40000001 is above every range of the table")
+d5813_app_case(sampling_step_600 RC 0 ARGS sampling 1000000 10000 600
+               STDOUT "sampling step +600 .*points +167\n")
+d5813_app_case(sampling_half_rounds_up RC 0 ARGS sampling 1000000 10000 300
+               STDOUT "sampling step +400 .*points +251\n")
+d5813_app_case(sampling_below_half RC 0 ARGS sampling 1000000 10000 299
+               STDOUT "sampling step +200 .*points +501\n")
+d5813_app_case(sampling_scale_not_listed RC 1 ARGS sampling 100000 25000 1
+               STDERR_LINE "^d5813: scale: 25000 is not a scale of range 100000 [(]d2_distbun returned -1[)]$")
+
+# Graph scale: the second pass, the extended-precision exponent, NaN.
+d5813_app_case(graph_scale_second_pass RC 0 ARGS graph-scale 9.7 4.9
+               STDOUT "step +2 .*lower bound +4\n")
+d5813_app_case(graph_scale_extended_log RC 0 ARGS graph-scale 1.0 0.5
+               STDOUT "step +1 .*lower bound +0\n")
+d5813_app_case(graph_scale_nan_min RC 0 ARGS graph-scale 3 nan
+               STDOUT "step +1 .*lower bound +0[.]5\n")
+d5813_app_case(graph_scale_negative_min RC 0 ARGS graph-scale 21 -3.5
+               STDOUT "step +5 .*lower bound +0\n")
+
+# Wavelength axis (tests/vectors/wavelength.inc).
+d5813_app_case(wavelength_both_ways RC 0 ARGS wavelength --position 1 --nm 1661
+               STDOUT "position 1 +1300[.]8 nm .*1661 nm +position 451 ")
+d5813_app_case(wavelength_below_axis RC 0 ARGS wavelength --nm 1299
+               STDOUT "position -1 ")
+
+# Every export resolves in the loaded library (status 1 otherwise),
+# including both functions named d_mixeventnum.
+d5813_app_case(exports_resolve RC 0 ARGS exports
+               STDOUT "_d_mixeventnum@0 +d_mixeventtable +0 +yes\n.*_d_mixeventnum@4 +d_mixeventnum +4 +yes\n")
+
+d5813_app_case(help RC 0 ARGS --help STDOUT "Usage: d5813 ")
+d5813_app_case(help_distance RC 0 ARGS distance --help STDOUT "ior INDEX REQUIRED .*1[.]4682")
+
+# Bad input: one line naming the argument, status 2, no result.
+d5813_app_case(bad_count RC 2 ARGS distance x 1.4682 km
+               STDERR_LINE "^d5813: count: expected a signed 32-bit integer, got 'x'$")
+d5813_app_case(bad_count_range RC 2 ARGS distance 2147483648 1.4682 km
+               STDERR_LINE "^d5813: count: expected a signed 32-bit integer, got '2147483648'$")
+d5813_app_case(bad_ior RC 2 ARGS distance 1 1.4682x km
+               STDERR_LINE "^d5813: ior: expected a positive index of refraction with at most 6 decimals")
+d5813_app_case(bad_ior_decimals RC 2 ARGS distance 1 1.4682001 km
+               STDERR_LINE "^d5813: ior: expected .*, got '1[.]4682001'$")
+d5813_app_case(bad_unit RC 2 ARGS distance 1 1.4682 yard
+               STDERR_LINE "^d5813: unit: expected one of km, m, kft, ft, mile, cm, got 'yard'$")
+d5813_app_case(bad_resolution RC 2 ARGS sampling 1000000 10000 2.5
+               STDERR_LINE "^d5813: resolution: expected a signed 32-bit integer, got '2[.]5'$")
+d5813_app_case(bad_min RC 2 ARGS graph-scale 1 inf
+               STDERR_LINE "^d5813: min: expected a finite real number or nan, got 'inf'$")
+d5813_app_case(bad_position RC 2 ARGS wavelength --position 32768
+               STDERR_LINE "^d5813: position: expected a signed 16-bit integer, got '32768'$")
+d5813_app_case(bad_nm RC 2 ARGS wavelength --nm nan
+               STDERR_LINE "^d5813: nm: expected a finite real number, got 'nan'$")
+d5813_app_case(missing_wavelength_option RC 2 ARGS wavelength
+               STDERR_LINE "^d5813: wavelength: expected --position <position> or --nm <wavelength>$")
+d5813_app_case(missing_argument RC 2 ARGS distance 1
+               STDERR_LINE "^d5813: ior is required$")
+d5813_app_case(unknown_subcommand RC 2 ARGS frobnicate
+               STDERR_LINE "^d5813: .*frobnicate$")
+
+# --json output parses (natively: the checker is the build machine's python).
+if(NOT CMAKE_CROSSCOMPILING)
+  find_program(D5813_PYTHON3 NAMES python3 REQUIRED)
+  d5813_app_case(json_demo RC 0 ARGS demo --json JSON)
+  d5813_app_case(json_distance RC 0 ARGS distance 1 1 km --json JSON)
+  d5813_app_case(json_scales RC 0 ARGS scales 1 --json JSON)
+  d5813_app_case(json_scales_refused RC 1 ARGS scales 40000001 --json JSON)
+  d5813_app_case(json_sampling RC 0 ARGS sampling 1000000 10000 600 --json JSON)
+  d5813_app_case(json_graph_scale_nan RC 0 ARGS graph-scale nan 3 --json JSON)
+  d5813_app_case(json_wavelength RC 0 ARGS wavelength --position 1 --nm 1550 --json JSON)
+  d5813_app_case(json_exports RC 0 ARGS exports --json JSON)
+endif()
