@@ -55,6 +55,25 @@ Run clip(int32_t start, int32_t count, int64_t first, int64_t last) {
     return {begin, std::max(begin, end)};
 }
 
+// The trace-mix numbers of the run: one pass over the mix entries of the
+// current slot, where the last match of each event wins; unmatched elements
+// keep what the caller left.
+void trace_mix_numbers(int16_t current, const std::byte* record, int32_t start, Run run,
+                       int16_t* numbers) {
+    MixLookup lookup(run.end - run.begin);
+    for (int64_t i = run.begin; i < run.end; ++i) {
+        lookup.want(event_no(event_entry(record, start + 1 + i)));
+    }
+    const d5813_mix_table& mix = g_common.mix;
+    for (int32_t j = 0; j < mix.mix_count; ++j) {
+        const d5813_mix_entry& m = mix.entry[j];
+        if (m.trace_no == current) lookup.offer(m.event_no, m.mix_no);
+    }
+    for (int64_t i = run.begin; i < run.end; ++i) {
+        lookup.deliver(event_no(event_entry(record, start + 1 + i)), numbers[i]);
+    }
+}
+
 template <typename Sink>
 void trace_modes(bool with_mix_numbers, int32_t start, int32_t count, const Sink& sink,
                  int16_t* numbers, int32_t* wavelens) {
@@ -65,28 +84,16 @@ void trace_modes(bool with_mix_numbers, int32_t start, int32_t count, const Sink
     // Element i is event entry start + 1 + i; entries 1..166 exist.
     const Run run = clip(start, count, 0, D5813_MAX_EVENTS - 1);
 
-    MixLookup lookup;
+    if (with_mix_numbers) {
+        // These numbers come from the mixed event table, not the entries.
+        if (numbers) trace_mix_numbers(current, record, start, run, numbers);
+        numbers = nullptr;
+    }
     for (int64_t i = run.begin; i < run.end; ++i) {
         const std::byte* entry = event_entry(record, start + 1 + i);
         sink.put(i, entry);
         if (wavelens) wavelens[i] = wavelen;
-        if (!numbers) continue;
-        if (with_mix_numbers) {
-            lookup.want(event_no(entry));
-        } else {
-            numbers[i] = event_no(entry);
-        }
-    }
-    if (!numbers || !with_mix_numbers) return;
-
-    // One pass over the mix entries; the last match of each event wins.
-    const d5813_mix_table& mix = g_common.mix;
-    for (int32_t j = 0; j < mix.mix_count; ++j) {
-        const d5813_mix_entry& m = mix.entry[j];
-        if (m.trace_no == current) lookup.offer(m.event_no, m.mix_no);
-    }
-    for (int64_t i = run.begin; i < run.end; ++i) {
-        lookup.deliver(event_no(event_entry(record, start + 1 + i)), numbers[i]);
+        if (numbers) numbers[i] = event_no(entry);
     }
 }
 

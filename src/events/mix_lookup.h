@@ -12,6 +12,13 @@ namespace d5813 {
 
 class MixLookup {
 public:
+    // Room for the event numbers of a run of at most `events` elements; only
+    // that much of the table is cleared, so short runs stay cheap.
+    explicit MixLookup(int64_t events) {
+        while (size_ < 2 * events && size_ < kMaxBuckets) size_ *= 2;
+        for (uint32_t i = 0; i < size_; ++i) buckets_[i] = Bucket{};
+    }
+
     // An event number whose mixed event number is asked for.
     void want(int16_t event_no) {
         Bucket& b = find(event_no);
@@ -41,17 +48,20 @@ private:
         bool used;
         bool matched;
     };
-    // Power of two, over twice the 166 events a run can hold.
-    static constexpr uint32_t kBuckets = 512;
-    static_assert(kBuckets >= 2 * D5813_MAX_EVENTS);
+    // Powers of two, at least twice the events of the run (166 at most), so a
+    // probe always ends at a free bucket.
+    static constexpr uint32_t kMaxBuckets = 512;
+    static_assert(kMaxBuckets >= 2 * D5813_MAX_EVENTS);
 
     Bucket& find(int16_t event_no) {
-        uint32_t h = (static_cast<uint16_t>(event_no) * 2654435761u) >> 23;
-        while (buckets_[h].used && buckets_[h].event_no != event_no) h = (h + 1) & (kBuckets - 1);
+        const uint32_t mask = size_ - 1;
+        uint32_t h = ((static_cast<uint16_t>(event_no) * 2654435761u) >> 16) & mask;
+        while (buckets_[h].used && buckets_[h].event_no != event_no) h = (h + 1) & mask;
         return buckets_[h];
     }
 
-    Bucket buckets_[kBuckets] = {};
+    uint32_t size_ = 16;
+    Bucket buckets_[kMaxBuckets];  // the first size_ are in use
 };
 
 }  // namespace d5813

@@ -78,12 +78,21 @@ int compare_pow10(double d, int k) {
 }  // namespace
 
 int decimal_exponent(double d) {
-    // The double logarithm is within one of the answer; settle it exactly.
-    int k = static_cast<int>(std::floor(std::log10(d)));
+    const double log = std::log10(d);
+    const double floor = std::floor(log);
+    // Any libm's log10 is within a few ulps, far inside this margin: away from
+    // an integer the double logarithm decides, and d is no power of ten.
+    constexpr double kMargin = 1e-9;
+    if (log - floor > kMargin && log - floor < 1.0 - kMargin) {
+        const int k = static_cast<int>(floor);
+        return k >= 0 ? k : k + 1;
+    }
+
+    // Close to a power of ten: settle floor(log10 d) exactly.
+    int k = static_cast<int>(floor);
     while (k < 308 && compare_pow10(d, k + 1) >= 0) ++k;
     while (k > -324 && compare_pow10(d, k) < 0) --k;
-    // k = floor(log10 d). Below 1 the cut toward zero moves up, unless d is
-    // that power of ten itself.
+    // Below 1 the cut toward zero moves up, unless d is that power itself.
     return k >= 0 || compare_pow10(d, k) == 0 ? k : k + 1;
 }
 
