@@ -1,0 +1,101 @@
+// 32-bit Windows hosts built with the Microsoft runtime run with the x87
+// precision control at 53 bits. The graph scale's exponent must not depend
+// on it.
+#include <gtest/gtest.h>
+
+#include "support/library_fixture.h"
+
+#if defined(_WIN32) && !defined(_WIN64)
+
+#include <float.h>
+
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+
+namespace d5813_test {
+namespace {
+
+struct ScaleVector {
+    uint64_t max, min, step, lower;
+};
+
+constexpr ScaleVector kVectors[] = {
+#include "vectors/graph_scale.inc"
+};
+
+uint64_t bits_of(double x) {
+    uint64_t u;
+    std::memcpy(&u, &x, sizeof u);
+    return u;
+}
+
+double from_bits(uint64_t u) {
+    double x;
+    std::memcpy(&x, &u, sizeof x);
+    return x;
+}
+
+// Sets the precision control for the life of the object and puts the
+// caller's back afterwards, also when an assertion returns early.
+class PrecisionControl {
+public:
+    explicit PrecisionControl(unsigned int pc) : saved_(_controlfp(0, 0)) {
+        _controlfp(pc, _MCW_PC);
+    }
+    ~PrecisionControl() { _controlfp(saved_ & _MCW_PC, _MCW_PC); }
+    PrecisionControl(const PrecisionControl&) = delete;
+    PrecisionControl& operator=(const PrecisionControl&) = delete;
+
+private:
+    unsigned int saved_;
+};
+
+using X87Precision = LibraryTest;
+
+void scale_of(double max, double min, double* step, double* lower) {
+    dg_cdMaxMin(&max, &min, 1);
+    dg_cdCalcGraphScale(step, lower);
+}
+
+TEST_F(X87Precision, GraphScaleIsUnchangedAt53Bits) {
+    const unsigned int before = _controlfp(0, 0) & _MCW_PC;
+    {
+        PrecisionControl pc53(_PC_53);
+        ASSERT_EQ(_controlfp(0, 0) & _MCW_PC, static_cast<unsigned int>(_PC_53));
+
+        // d is the double just above 0.1: exponent 0, step 1, lower 0.
+        double step = 0.0, lower = 1.0;
+        scale_of(1.0, 0.5, &step, &lower);
+        EXPECT_EQ(step, 1.0);
+        EXPECT_EQ(bits_of(lower), bits_of(0.0));
+        dg_saCalcGraphScale(&step, &lower);
+        EXPECT_EQ(step, 1.0);
+        EXPECT_EQ(bits_of(lower), bits_of(0.0));
+
+        scale_of(0.7, 0.5, &step, &lower);
+        EXPECT_EQ(step, 0.1);
+        EXPECT_EQ(lower, 0.5);
+        scale_of(9.7, 4.9, &step, &lower);
+        EXPECT_EQ(step, 2.0);
+        EXPECT_EQ(lower, 4.0);
+
+        for (const ScaleVector& v : kVectors) {
+            scale_of(from_bits(v.max), from_bits(v.min), &step, &lower);
+            EXPECT_EQ(bits_of(step), v.step) << from_bits(v.max) << " / " << from_bits(v.min);
+            EXPECT_EQ(bits_of(lower), v.lower) << from_bits(v.max) << " / " << from_bits(v.min);
+        }
+    }
+    EXPECT_EQ(_controlfp(0, 0) & _MCW_PC, before);
+}
+
+}  // namespace
+}  // namespace d5813_test
+
+#else
+
+TEST(X87Precision, GraphScaleIsUnchangedAt53Bits) {
+    GTEST_SKIP() << "the x87 precision control is set by 32-bit Windows hosts only";
+}
+
+#endif
