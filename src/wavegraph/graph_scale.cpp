@@ -28,10 +28,10 @@ double step_for(double d) {
 bool usable(double d) { return d > 0.0 && std::isfinite(d); }
 
 Scale graph_scale(double max, double min) {
-    // Equal inputs or a NaN; also ranges no finite step can describe.
+    // Equal inputs or a NaN; also ranges no finite step can describe (an
+    // infinite input or difference, or a d that underflows to 0).
     const Scale centred{1.0, max - 2.5};
     if (!(max < min) && !(max > min)) return centred;
-    if (!std::isfinite(max) || !std::isfinite(min)) return centred;
 
     const double d = std::fabs(max - min) * 0.2;
     if (!usable(d)) return centred;
