@@ -9,26 +9,10 @@
 #include <limits>
 
 #include "support/library_fixture.h"
+#include "support/vectors.h"
 
 namespace d5813_test {
 namespace {
-
-struct DistanceVector {
-    int32_t ior;
-    int32_t t;
-    int32_t unit;
-    uint64_t bits;
-};
-
-constexpr DistanceVector kVectors[] = {
-#include "vectors/distance.inc"
-};
-
-uint64_t bits_of(double x) {
-    uint64_t u;
-    std::memcpy(&u, &x, sizeof u);
-    return u;
-}
 
 constexpr uint64_t kSignBit = 0x8000000000000000ull;
 constexpr int32_t kAllUnits[] = {0, 1, 2, 3, 4, 5};
@@ -38,9 +22,9 @@ using Distance = LibraryTest;
 // Every row in every slot, the other slots holding a different ior, so that a
 // read of the wrong slot's record shows as well as a wrong operation order.
 TEST_F(Distance, VectorsMatchBitForBitInEverySlot) {
-    ASSERT_GT(std::size(kVectors), 500u);
+    ASSERT_GT(std::size(kDistanceVectors), 500u);
     int base_rows = 0;
-    for (const DistanceVector& v : kVectors) {
+    for (const DistanceVector& v : kDistanceVectors) {
         for (int slot = 0; slot < 4; ++slot) {
             for (int s = 0; s < 4; ++s) rec(s).ior = v.ior ^ 1;
             rec(slot).ior = v.ior;

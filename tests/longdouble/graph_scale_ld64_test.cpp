@@ -8,28 +8,14 @@
 
 #include "data5813.h"
 #include "memory/common_block.h"
+#include "support/vectors.h"
 
 namespace {
 
-struct ScaleVector {
-    uint64_t max, min, step, lower;
-};
-
-constexpr ScaleVector kVectors[] = {
-#include "vectors/graph_scale.inc"
-};
-
-uint64_t bits_of(double x) {
-    uint64_t u;
-    std::memcpy(&u, &x, sizeof u);
-    return u;
-}
-
-double from_bits(uint64_t u) {
-    double x;
-    std::memcpy(&x, &u, sizeof x);
-    return x;
-}
+using d5813_test::bits_of;
+using d5813_test::from_bits;
+using d5813_test::kScaleVectors;
+using d5813_test::ScaleVector;
 
 struct Scale {
     double step;
@@ -54,8 +40,8 @@ TEST(GraphScaleLongDouble64, OneOverAHalfGivesStepOneLowerZero) {
 }
 
 TEST(GraphScaleLongDouble64, VectorsMatchBitForBit) {
-    ASSERT_GT(std::size(kVectors), 500u);
-    for (const ScaleVector& v : kVectors) {
+    ASSERT_GT(std::size(kScaleVectors), 500u);
+    for (const ScaleVector& v : kScaleVectors) {
         const Scale s = scale_of(from_bits(v.max), from_bits(v.min));
         EXPECT_EQ(bits_of(s.step), v.step)
             << std::hexfloat << from_bits(v.max) << " / " << from_bits(v.min);

@@ -11,29 +11,10 @@
 #include <vector>
 
 #include "support/library_fixture.h"
+#include "support/vectors.h"
 
 namespace d5813_test {
 namespace {
-
-struct ScaleVector {
-    uint64_t max, min, step, lower;
-};
-
-constexpr ScaleVector kVectors[] = {
-#include "vectors/graph_scale.inc"
-};
-
-uint64_t bits_of(double x) {
-    uint64_t u;
-    std::memcpy(&u, &x, sizeof u);
-    return u;
-}
-
-double from_bits(uint64_t u) {
-    double x;
-    std::memcpy(&x, &u, sizeof x);
-    return x;
-}
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -117,8 +98,8 @@ TEST_F(GraphScale, UnwrittenRangeGivesStepOneLowerMinusTwoAndAHalf) {
 }
 
 TEST_F(GraphScale, VectorsMatchBitForBitThroughBothNames) {
-    ASSERT_GT(std::size(kVectors), 500u);
-    for (const ScaleVector& v : kVectors) {
+    ASSERT_GT(std::size(kScaleVectors), 500u);
+    for (const ScaleVector& v : kScaleVectors) {
         set_range(from_bits(v.max), from_bits(v.min));
         for (ScaleFn fn : {dg_saCalcGraphScale, dg_cdCalcGraphScale}) {
             const Scale got = calc(fn);

@@ -12,37 +12,16 @@
 #include <vector>
 
 #include "support/library_fixture.h"
+#include "support/vectors.h"
 
 namespace d5813_test {
 namespace {
-
-struct WavelengthVector {
-    int32_t kind;  // 0: wavelength -> position, 1: position -> wavelength
-    uint64_t wavelength;
-    int32_t position;
-};
-
-constexpr WavelengthVector kVectors[] = {
-#include "vectors/wavelength.inc"
-};
-
-uint64_t bits_of(double x) {
-    uint64_t u;
-    std::memcpy(&u, &x, sizeof u);
-    return u;
-}
-
-double from_bits(uint64_t u) {
-    double x;
-    std::memcpy(&x, &u, sizeof x);
-    return x;
-}
 
 int16_t low16(int32_t v) { return static_cast<int16_t>(v); }
 
 // The wavelength of an axis position as the independent vectors give it.
 std::optional<uint64_t> vector_wavelength(int32_t position) {
-    for (const WavelengthVector& v : kVectors) {
+    for (const WavelengthVector& v : kWavelengthVectors) {
         if (v.kind == 1 && v.position == position) return v.wavelength;
     }
     return std::nullopt;
@@ -420,9 +399,9 @@ TEST_F(GraphState, WavelengthToPositionClampsOutsideTheInt32Range) {
 }
 
 TEST_F(GraphState, AxisVectorsMatchBitForBit) {
-    ASSERT_GT(std::size(kVectors), 1000u);
+    ASSERT_GT(std::size(kWavelengthVectors), 1000u);
     int to_position = 0, to_wavelength = 0;
-    for (const WavelengthVector& v : kVectors) {
+    for (const WavelengthVector& v : kWavelengthVectors) {
         const double w = from_bits(v.wavelength);
         if (v.kind == 0) {
             ++to_position;

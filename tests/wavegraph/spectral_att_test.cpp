@@ -9,26 +9,10 @@
 #include <vector>
 
 #include "support/library_fixture.h"
+#include "support/vectors.h"
 
 namespace d5813_test {
 namespace {
-
-struct SpectralVector {
-    int32_t ior;
-    int32_t span;
-    int32_t loss;
-    uint64_t bits;
-};
-
-constexpr SpectralVector kVectors[] = {
-#include "vectors/spectral_att.inc"
-};
-
-uint64_t bits_of(double x) {
-    uint64_t u;
-    std::memcpy(&u, &x, sizeof u);
-    return u;
-}
 
 constexpr uint64_t kMarkerBits = 0x41dfffffffc00000ull;  // 2147483647.0
 constexpr uint64_t kPlusZero = 0;
@@ -148,13 +132,13 @@ TEST_F(SpectralAtt, RecordsAreOnlyRead) {
 // Every row in every slot, with the other slots holding other rows, so that
 // a read of the wrong record or a distance from the wrong slot shows.
 TEST_F(SpectralAtt, VectorsMatchBitForBitInEverySlot) {
-    const std::size_t n = std::size(kVectors);
+    const std::size_t n = std::size(kSpectralVectors);
     ASSERT_GT(n, 150u);
     for (std::size_t base = 0; base < n; ++base) {
         for (int rot = 0; rot < 4; ++rot) {
             const SpectralVector* row[4];
             for (int s = 0; s < 4; ++s) {
-                row[s] = &kVectors[(base + (s + rot) % 4) % n];
+                row[s] = &kSpectralVectors[(base + (s + rot) % 4) % n];
                 set(s, row[s]->ior, row[s]->span, row[s]->loss);
             }
             const std::array<uint64_t, 4> got = att();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/library_fixture.h"
+#include "support/vectors.h"
 
 #if defined(_WIN32) && !defined(_WIN64)
 
@@ -15,26 +16,6 @@
 
 namespace d5813_test {
 namespace {
-
-struct ScaleVector {
-    uint64_t max, min, step, lower;
-};
-
-constexpr ScaleVector kVectors[] = {
-#include "vectors/graph_scale.inc"
-};
-
-uint64_t bits_of(double x) {
-    uint64_t u;
-    std::memcpy(&u, &x, sizeof u);
-    return u;
-}
-
-double from_bits(uint64_t u) {
-    double x;
-    std::memcpy(&x, &u, sizeof x);
-    return x;
-}
 
 // Sets the precision control for the life of the object and puts the
 // caller's back afterwards, also when an assertion returns early.
@@ -80,7 +61,7 @@ TEST_F(X87Precision, GraphScaleIsUnchangedAt53Bits) {
         EXPECT_EQ(step, 2.0);
         EXPECT_EQ(lower, 4.0);
 
-        for (const ScaleVector& v : kVectors) {
+        for (const ScaleVector& v : kScaleVectors) {
             scale_of(from_bits(v.max), from_bits(v.min), &step, &lower);
             EXPECT_EQ(bits_of(step), v.step) << from_bits(v.max) << " / " << from_bits(v.min);
             EXPECT_EQ(bits_of(lower), v.lower) << from_bits(v.max) << " / " << from_bits(v.min);
