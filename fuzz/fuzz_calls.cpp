@@ -30,11 +30,14 @@
 
 #include "data5813.h"
 #include "support/guarded_memory.h"
+#include "support/library_state.h"
 
 namespace {
 
 using d5813_test::Guard;
 using d5813_test::GuardedBlock;
+using d5813_test::reset_common_fields;
+using d5813_test::reset_tables;
 
 constexpr int kSlots = 4;
 constexpr int kExports = 81;
@@ -196,34 +199,13 @@ public:
         std::memset(capa(), 0, sizeof(d5813_capa_table));
         d_SetCapaAddr5813(capa());
 
-        d2_dw_current(0, 1);
-        d2_tunit(0, 1);
-        d2_view_mode(0, 1);
-        dg_cdSelectGraph(0, 1);
-        dg_saSelectGraph(0, 1);
-        dg_cdSelectAprox(0, 1);
-        dg_cdSelectWavelenNo(0, 1);
-        dg_cdCursolPositionW(0.0, 1);
-        double zero = 0.0;
-        dg_cdMaxMin(&zero, &zero, 1);
-        double delays[4] = {};
-        dg_cdGetDelay(delays, 1);
-        dg_cdWdmZeroBun(0.0, 1);
-        dg_cdWdmSouBun(0.0, 1);
-        double* graph = nullptr;
-        dg_cdGraphData(&graph);
-        std::memset(graph, 0, sizeof(double) * D5813_GRAPH_POINTS);
-        std::memset(dg_saMatrixData(), 0, D5813_SA_MATRIX_SIZE);
+        reset_common_fields();
         // The two big tables only change through the host's own writes.
-        if (mix_dirty) std::memset(d_mixeventtable(), 0, sizeof(d5813_mix_table));
-        if (work_dirty) {
-            for (int a = 0; a < D5813_SEARCH_AREAS; ++a) std::memset(d_autowork(a), 0, kAreaBytes);
-        }
-        mix_dirty = work_dirty = false;
+        if (tables_dirty) reset_tables();
+        tables_dirty = false;
     }
 
-    bool mix_dirty = true;
-    bool work_dirty = true;
+    bool tables_dirty = true;
 
 private:
     std::unique_ptr<GuardedBlock> records_[kSlots];
@@ -466,7 +448,7 @@ void fill_events(Input& in) {
 // mix_count and a run of mix entries, written through the table's address.
 void fill_mix(Input& in) {
     auto* table = static_cast<unsigned char*>(d_mixeventtable());
-    host().mix_dirty = true;
+    host().tables_dirty = true;
     const int16_t mix_count = in.i16();
     std::memcpy(table, &mix_count, 2);
     const int first = in.u16() & 0x7fff;
@@ -529,7 +511,7 @@ void fill_capa(Input& in) {
 
 void fill_area(Input& in) {
     auto* area = static_cast<unsigned char*>(d_autowork(in.u8() % D5813_SEARCH_AREAS));
-    host().work_dirty = true;
+    host().tables_dirty = true;
     const uint32_t seed = static_cast<uint32_t>(in.i32());
     const uint32_t stride = static_cast<uint32_t>(in.i32());
     for (uint32_t w = 0; w < D5813_SEARCH_AREA_WORDS; ++w) {
