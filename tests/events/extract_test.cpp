@@ -14,19 +14,6 @@
 #include "support/guarded_memory.h"
 #include "support/library_fixture.h"
 
-#if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
-
 namespace d5813_test {
 namespace {
 
@@ -185,24 +172,7 @@ public:
     void close() { protect(true); }
 
 private:
-    static std::size_t page_size() {
-#if defined(_WIN32)
-        SYSTEM_INFO info;
-        GetSystemInfo(&info);
-        return info.dwPageSize;
-#else
-        return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-#endif
-    }
-    void protect(bool closed) {
-        void* page = record_ + kEventRoomEnd;
-#if defined(_WIN32)
-        DWORD old;
-        VirtualProtect(page, page_size(), closed ? PAGE_NOACCESS : PAGE_READWRITE, &old);
-#else
-        mprotect(page, page_size(), closed ? PROT_NONE : PROT_READ | PROT_WRITE);
-#endif
-    }
+    void protect(bool closed) { set_page_access(record_ + kEventRoomEnd, page_size(), !closed); }
 
     GuardedBlock block_;
     unsigned char* record_;

@@ -63,23 +63,6 @@ constexpr std::size_t kAutodata = 27692;
 
 class Accessors : public LibraryTest {
 protected:
-    using Snapshot = std::array<std::vector<unsigned char>, 4>;
-
-    Snapshot snapshot() {
-        Snapshot copy;
-        for (int s = 0; s < 4; ++s) copy[s].assign(bytes(s), bytes(s) + kRecordSize);
-        return copy;
-    }
-
-    // Bit s set: the record of slot s differs from the snapshot.
-    unsigned changed(const Snapshot& before) {
-        unsigned mask = 0;
-        for (int s = 0; s < 4; ++s) {
-            if (!std::equal(before[s].begin(), before[s].end(), bytes(s))) mask |= 1u << s;
-        }
-        return mask;
-    }
-
     // Every record full of a nonzero pattern, none linked.
     void fill_records() {
         for (int s = 0; s < 4; ++s) {

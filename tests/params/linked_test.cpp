@@ -32,23 +32,6 @@ constexpr std::size_t kLinkedCond = 26714;
 
 class LinkedFields : public LibraryTest {
 protected:
-    using Snapshot = std::array<std::vector<unsigned char>, 4>;
-
-    Snapshot snapshot() {
-        Snapshot copy;
-        for (int s = 0; s < 4; ++s) copy[s].assign(bytes(s), bytes(s) + kRecordSize);
-        return copy;
-    }
-
-    // Bit s set: the record of slot s differs from the snapshot.
-    unsigned changed(const Snapshot& before) {
-        unsigned mask = 0;
-        for (int s = 0; s < 4; ++s) {
-            if (!std::equal(before[s].begin(), before[s].end(), bytes(s))) mask |= 1u << s;
-        }
-        return mask;
-    }
-
     int32_t field(int slot, std::size_t offset) {
         int32_t v;
         std::memcpy(&v, bytes(slot) + offset, 4);

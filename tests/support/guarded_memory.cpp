@@ -11,7 +11,6 @@
 #endif
 
 namespace d5813_test {
-namespace {
 
 std::size_t page_size() {
 #if defined(_WIN32)
@@ -23,6 +22,8 @@ std::size_t page_size() {
 #endif
 }
 
+namespace {
+
 void* map_pages(std::size_t size) {
 #if defined(_WIN32)
     return VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
@@ -32,16 +33,16 @@ void* map_pages(std::size_t size) {
 #endif
 }
 
-void forbid(void* page, std::size_t size) {
+}  // namespace
+
+void set_page_access(void* page, std::size_t size, bool accessible) {
 #if defined(_WIN32)
     DWORD old;
-    VirtualProtect(page, size, PAGE_NOACCESS, &old);
+    VirtualProtect(page, size, accessible ? PAGE_READWRITE : PAGE_NOACCESS, &old);
 #else
-    mprotect(page, size, PROT_NONE);
+    mprotect(page, size, accessible ? PROT_READ | PROT_WRITE : PROT_NONE);
 #endif
 }
-
-}  // namespace
 
 GuardedBlock::GuardedBlock(std::size_t size, Guard guard) : size_(size) {
     const std::size_t page = page_size();
@@ -50,8 +51,8 @@ GuardedBlock::GuardedBlock(std::size_t size, Guard guard) : size_(size) {
     mapping_ = map_pages(mapping_size_);
     if (!mapping_) std::abort();
     auto* base = static_cast<unsigned char*>(mapping_);
-    forbid(base, page);
-    forbid(base + page + body, page);
+    set_page_access(base, page, false);
+    set_page_access(base + page + body, page, false);
     data_ = guard == Guard::after ? base + page + body - size : base + page;
     std::memset(data_, 0, size);
 }

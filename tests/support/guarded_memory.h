@@ -8,6 +8,10 @@ namespace d5813_test {
 
 enum class Guard { after, before };
 
+std::size_t page_size();
+// Makes whole pages inaccessible, or accessible again.
+void set_page_access(void* page, std::size_t size, bool accessible);
+
 class GuardedBlock {
 public:
     GuardedBlock(std::size_t size, Guard guard);

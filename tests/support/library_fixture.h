@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "data5813.h"
 #include "support/guarded_memory.h"
@@ -32,6 +34,22 @@ protected:
     }
     unsigned char* bytes(int slot) { return static_cast<unsigned char*>(blocks_[slot]->data()); }
     d5813_mix_table& mix() { return *static_cast<d5813_mix_table*>(d_mixeventtable()); }
+
+    // The bytes of all four records, and which records differ from them now
+    // (bit s for slot s).
+    using Snapshot = std::array<std::vector<unsigned char>, 4>;
+    Snapshot snapshot() {
+        Snapshot copy;
+        for (int s = 0; s < 4; ++s) copy[s].assign(bytes(s), bytes(s) + kRecordSize);
+        return copy;
+    }
+    unsigned changed(const Snapshot& before) {
+        unsigned mask = 0;
+        for (int s = 0; s < 4; ++s) {
+            if (!std::equal(before[s].begin(), before[s].end(), bytes(s))) mask |= 1u << s;
+        }
+        return mask;
+    }
 
     // Event entry n (from 1) of a slot's record.
     d5813_event_entry& event(int slot, int n) { return rec(slot).eventtbl[n - 1]; }
