@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  build-essential cmake make python3 pkg-config valgrind
+  build-essential cmake make git python3 pkg-config
   clang libclang-rt-14-dev clang-format
   googletest libgtest-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
@@ -28,7 +28,7 @@ install_packages() {
   export DEBIAN_FRONTEND=noninteractive
   dpkg --add-architecture i386
   apt-get update -q
-  apt-get install -y -q --no-install-recommends "${packages[@]}"
+  apt-get install -y -q "${packages[@]}"
 }
 
 [ "${D5813_SKIP_INSTALL:-0}" = 1 ] || install_packages
