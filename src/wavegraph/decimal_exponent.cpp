@@ -1,8 +1,11 @@
 #include "wavegraph/decimal_exponent.h"
 
 #include <array>
-#include <cmath>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+
+#include "wavegraph/pow10_table.h"
 
 namespace d5813 {
 namespace {
@@ -53,20 +56,39 @@ private:
     std::array<uint32_t, kLimbs> limb_{};
 };
 
-// Sign of d - 10^k, exactly. d = m * 2^e and 10^k = 5^k * 2^k.
-int compare_pow10(double d, int k) {
-    int exponent = 0;
-    const double fraction = std::frexp(d, &exponent);
-    const auto m = static_cast<uint64_t>(std::ldexp(fraction, 53));
-    const int e = exponent - 53;
+// d = m * 2^e, read from the bits: no libm call, so nothing runs on x87
+// under whatever precision control the host has set.
+struct Binary {
+    uint64_t m;
+    int e;
+};
 
-    BigUint lhs(m), rhs(1);
+Binary decompose(double d) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &d, sizeof bits);
+    const int field = static_cast<int>((bits >> 52) & 0x7ff);
+    const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
+    if (field == 0) return {fraction, -1074};  // subnormal
+    return {fraction | (uint64_t{1} << 52), field - 1075};
+}
+
+double neighbour(double p, int step) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &p, sizeof bits);
+    bits += static_cast<uint64_t>(static_cast<int64_t>(step));
+    std::memcpy(&p, &bits, sizeof p);
+    return p;
+}
+
+// Sign of m * 2^e - 10^k, exactly: 10^k = 5^k * 2^k.
+int compare_exact(Binary d, int k) {
+    BigUint lhs(d.m), rhs(1);
     if (k >= 0) {
         rhs.mul_pow5(k);
     } else {
         lhs.mul_pow5(-k);
     }
-    const int shift = e - k;  // lhs * 2^shift against rhs
+    const int shift = d.e - k;  // lhs * 2^shift against rhs
     if (shift >= 0) {
         lhs.shl(shift);
     } else {
@@ -75,25 +97,30 @@ int compare_pow10(double d, int k) {
     return compare(lhs, rhs);
 }
 
+// Sign of d - 10^k for a positive finite d. The double nearest 10^k decides
+// unless d is that double or one of its two neighbours.
+int compare_pow10(double d, int k) {
+    if (k < kPow10Min) return 1;   // 10^k lies below every positive double
+    if (k > kPow10Max) return -1;  // and above every finite one
+    const double p = kPow10[k - kPow10Min];
+    if (d > neighbour(p, 1)) return 1;
+    if (d < neighbour(p, -1)) return -1;
+    return compare_exact(decompose(d), k);
+}
+
 }  // namespace
 
 int decimal_exponent(double d) {
-    const double log = std::log10(d);
-    const double floor = std::floor(log);
-    // Any libm's log10 is within a few ulps, far inside this margin: away from
-    // an integer the double logarithm decides, and d is no power of ten.
-    constexpr double kMargin = 1e-9;
-    if (log - floor > kMargin && log - floor < 1.0 - kMargin) {
-        const int k = static_cast<int>(floor);
-        return k >= 0 ? k : k + 1;
-    }
-
-    // Close to a power of ten: settle floor(log10 d) exactly.
-    int k = static_cast<int>(floor);
-    while (k < 308 && compare_pow10(d, k + 1) >= 0) ++k;
-    while (k > -324 && compare_pow10(d, k) < 0) --k;
-    // Below 1 the cut toward zero moves up, unless d is that power itself.
-    return k >= 0 || compare_pow10(d, k) == 0 ? k : k + 1;
+    // floor(log2 d) * log10(2), in integers, is within one of floor(log10 d);
+    // the exact comparisons then settle it.
+    const Binary b = decompose(d);
+    const int log2 = 63 - std::countl_zero(b.m) + b.e;
+    int k = (log2 * 315653) >> 20;  // 315653 / 2^20 is just below log10(2)
+    while (compare_pow10(d, k + 1) >= 0) ++k;
+    while (compare_pow10(d, k) < 0) --k;
+    // Below 1 the cut toward zero moves up; no power of ten below 1 is a
+    // double, so d is never one.
+    return k >= 0 ? k : k + 1;
 }
 
 }  // namespace d5813
