@@ -356,11 +356,11 @@ inline void* d_mixeventnum() { return d_mixeventtable(); }
 
 /* --- Layout checks: the offsets are the library's interface --------------- */
 
-#if defined(__cplusplus)
+#if defined(__cplusplus) && __cplusplus >= 201103L
 #define D5813_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
 #elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
 #define D5813_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
-#else /* C99: a negative array size stops the build */
+#else /* C99 and C++98: a negative array size stops the build */
 #define D5813_CAT2(a, b) a##b
 #define D5813_CAT(a, b) D5813_CAT2(a, b)
 #define D5813_STATIC_ASSERT(cond, msg) \

@@ -42,7 +42,7 @@ int16_t D5813_CALL d2_distrange(int32_t range, int32_t* scales) {
 }
 
 int16_t D5813_CALL d2_distbun(int32_t range, int32_t scale, int32_t* result) {
-    if (result) result[0] = scale;
+    if (result) d5813::put(result, 0, scale);
     const int index = d5813::range_index(range);
     if (index < 0 || !d5813::in_list(d5813::scale_list(index), scale)) return -1;
     const std::byte* current = d5813::slot_record(d5813::g_common.dw_current);
@@ -54,8 +54,8 @@ int16_t D5813_CALL d2_distbun(int32_t range, int32_t scale, int32_t* result) {
     const int32_t step = d5813::sampling_step(c, r);
     const int32_t points = w / step + 1;
     if (result) {
-        result[1] = step;
-        result[2] = points < 500 ? points : 501;
+        d5813::put(result, 1, step);
+        d5813::put(result, 2, points < 500 ? points : int32_t{501});
     }
     return 0;
 }

@@ -30,7 +30,8 @@ struct AddressSink {
     void** entries;
     void put(int64_t i, const std::byte* entry) const {
         if (entries && addressable(i, sizeof(void*))) {
-            entries[i] = const_cast<std::byte*>(entry);
+            d5813::put(entries, static_cast<std::size_t>(i),
+                       static_cast<void*>(const_cast<std::byte*>(entry)));
         }
     }
 };
@@ -70,7 +71,8 @@ void trace_mix_numbers(int16_t current, const std::byte* record, int32_t start, 
         if (m.trace_no == current) lookup.offer(m.event_no, m.mix_no);
     }
     for (int64_t i = run.begin; i < run.end; ++i) {
-        lookup.deliver(event_no(event_entry(record, start + 1 + i)), numbers[i]);
+        lookup.deliver(event_no(event_entry(record, start + 1 + i)), numbers,
+                       static_cast<std::size_t>(i));
     }
 }
 
@@ -92,8 +94,8 @@ void trace_modes(bool with_mix_numbers, int32_t start, int32_t count, const Sink
     for (int64_t i = run.begin; i < run.end; ++i) {
         const std::byte* entry = event_entry(record, start + 1 + i);
         sink.put(i, entry);
-        if (wavelens) wavelens[i] = wavelen;
-        if (numbers) numbers[i] = event_no(entry);
+        if (wavelens) put(wavelens, static_cast<std::size_t>(i), wavelen);
+        if (numbers) put(numbers, static_cast<std::size_t>(i), event_no(entry));
     }
 }
 
@@ -107,8 +109,8 @@ void mixed_mode(int32_t start, int32_t count, const Sink& sink, int16_t* numbers
         const std::byte* record = slot_record(m.trace_no);
         if (!record || m.event_no < 1 || m.event_no > D5813_MAX_EVENTS) continue;
         sink.put(i, event_entry(record, m.event_no));
-        if (numbers) numbers[i] = m.mix_no;
-        if (wavelens) wavelens[i] = load<int32_t>(record, kWavelen);
+        if (numbers) put(numbers, static_cast<std::size_t>(i), m.mix_no);
+        if (wavelens) put(wavelens, static_cast<std::size_t>(i), load<int32_t>(record, kWavelen));
     }
 }
 

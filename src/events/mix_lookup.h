@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "data5813.h"
+#include "memory/record_access.h"
 
 namespace d5813 {
 
@@ -35,10 +35,11 @@ public:
         }
     }
 
-    // Writes the number found for event_no; leaves out untouched otherwise.
-    void deliver(int16_t event_no, int16_t& out) {
+    // Writes the number found for event_no into numbers[i]; leaves it
+    // untouched otherwise.
+    void deliver(int16_t event_no, int16_t* numbers, std::size_t i) {
         const Bucket& b = find(event_no);
-        if (b.matched) out = b.mix_no;
+        if (b.matched) put(numbers, i, b.mix_no);
     }
 
 private:

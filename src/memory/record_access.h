@@ -25,6 +25,20 @@ inline void store(std::byte* base, std::size_t offset, T value) {
     std::memcpy(base + offset, &value, sizeof value);
 }
 
+// Element i of a caller's array: hosts pass arrays inside packed structures
+// too, so these are no more aligned than the records.
+template <typename T>
+inline void put(T* array, std::size_t i, T value) {
+    std::memcpy(reinterpret_cast<std::byte*>(array) + i * sizeof(T), &value, sizeof value);
+}
+
+template <typename T>
+inline T get(const T* array, std::size_t i) {
+    T value;
+    std::memcpy(&value, reinterpret_cast<const std::byte*>(array) + i * sizeof(T), sizeof value);
+    return value;
+}
+
 // The low 16 bits of a 32-bit argument place, as the signed value the caller
 // meant (modular conversion, defined since C++20).
 inline int16_t low16(int32_t place) { return static_cast<int16_t>(place); }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "memory/common_block.h"
+#include "memory/record_access.h"
 #include "wavegraph/decimal_exponent.h"
 #include "wavegraph/pow10_table.h"
 #include "wavegraph/real_to_int.h"
@@ -54,8 +55,8 @@ extern "C" {
 void D5813_CALL dg_cdCalcGraphScale(double* step, double* lower) {
     const d5813::Scale scale =
         d5813::graph_scale(d5813::g_common.graph_max, d5813::g_common.graph_min);
-    if (step) *step = scale.step;
-    if (lower) *lower = scale.lower;
+    if (step) d5813::put(step, 0, scale.step);
+    if (lower) d5813::put(lower, 0, scale.lower);
 }
 
 void D5813_CALL dg_saCalcGraphScale(double* step, double* lower) {

@@ -44,11 +44,11 @@ int16_t D5813_CALL dg_cdSelectWavelenNo(d5813_arg16 selection, d5813_arg16 set) 
 }
 
 int16_t D5813_CALL dg_cdGraphData(double** data) {
-    if (data) *data = g_common.graph_data;
+    if (data) d5813::put(data, 0, static_cast<double*>(g_common.graph_data));
     return g_common.cd_graph_sel;
 }
 int16_t D5813_CALL dg_saGraphData(double** data) {
-    if (data) *data = g_common.graph_data;
+    if (data) d5813::put(data, 0, static_cast<double*>(g_common.graph_data));
     return g_common.sa_graph_sel;
 }
 int16_t D5813_CALL dg_cdGetGraphData(double* values) {
@@ -82,11 +82,11 @@ int16_t D5813_CALL dg_cdCursolPositionP(d5813_arg16 position, d5813_arg16 set) {
 
 void D5813_CALL dg_cdMaxMin(double* max, double* min, d5813_arg16 set) {
     if (d5813::writes(set)) {
-        if (max) g_common.graph_max = *max;
-        if (min) g_common.graph_min = *min;
+        if (max) g_common.graph_max = d5813::get(max, 0);
+        if (min) g_common.graph_min = d5813::get(min, 0);
     } else {
-        if (max) *max = g_common.graph_max;
-        if (min) *min = g_common.graph_min;
+        if (max) d5813::put(max, 0, g_common.graph_max);
+        if (min) d5813::put(min, 0, g_common.graph_min);
     }
 }
 
