@@ -1,6 +1,6 @@
 // 32-bit Windows hosts built with the Microsoft runtime run with the x87
-// precision control at 53 bits. The graph scale's exponent must not depend
-// on it.
+// precision control at 53 bits, and some graphics runtimes lower it to 24.
+// Neither may change the graph scale, or any other real the library returns.
 #include <gtest/gtest.h>
 
 #include "support/library_fixture.h"
@@ -32,18 +32,18 @@ private:
     unsigned int saved_;
 };
 
-using X87Precision = LibraryTest;
-
 void scale_of(double max, double min, double* step, double* lower) {
     dg_cdMaxMin(&max, &min, 1);
     dg_cdCalcGraphScale(step, lower);
 }
 
-TEST_F(X87Precision, GraphScaleIsUnchangedAt53Bits) {
+class X87PrecisionTest : public LibraryTest, public ::testing::WithParamInterface<unsigned int> {};
+
+TEST_P(X87PrecisionTest, GraphScaleAndDistancesAreUnchanged) {
     const unsigned int before = _controlfp(0, 0) & _MCW_PC;
     {
-        PrecisionControl pc53(_PC_53);
-        ASSERT_EQ(_controlfp(0, 0) & _MCW_PC, static_cast<unsigned int>(_PC_53));
+        PrecisionControl pc(GetParam());
+        ASSERT_EQ(_controlfp(0, 0) & _MCW_PC, GetParam());
 
         // d is the double just above 0.1: exponent 0, step 1, lower 0.
         double step = 0.0, lower = 1.0;
@@ -60,22 +60,35 @@ TEST_F(X87Precision, GraphScaleIsUnchangedAt53Bits) {
         scale_of(9.7, 4.9, &step, &lower);
         EXPECT_EQ(step, 2.0);
         EXPECT_EQ(lower, 4.0);
+        // d a few dozen ulps below 1e-8: its logarithm lies within 3e-14 of
+        // -8, closer than a 24-bit log10 can tell, yet the exponent is -8.
+        scale_of(4.9999999999997e-08, 0.0, &step, &lower);
+        EXPECT_EQ(step, 1e-8);
+        EXPECT_EQ(bits_of(lower), bits_of(0.0));
 
         for (const ScaleVector& v : kScaleVectors) {
             scale_of(from_bits(v.max), from_bits(v.min), &step, &lower);
             EXPECT_EQ(bits_of(step), v.step) << from_bits(v.max) << " / " << from_bits(v.min);
             EXPECT_EQ(bits_of(lower), v.lower) << from_bits(v.max) << " / " << from_bits(v.min);
         }
+        for (const DistanceVector& v : kDistanceVectors) {
+            rec(0).ior = v.ior;
+            EXPECT_EQ(bits_of(d_distiorap(0, v.t, v.unit)), v.bits) << v.ior << " " << v.t;
+        }
     }
     EXPECT_EQ(_controlfp(0, 0) & _MCW_PC, before);
 }
+
+INSTANTIATE_TEST_SUITE_P(PrecisionControl, X87PrecisionTest,
+                         ::testing::Values(static_cast<unsigned int>(_PC_53),
+                                           static_cast<unsigned int>(_PC_24)));
 
 }  // namespace
 }  // namespace d5813_test
 
 #else
 
-TEST(X87Precision, GraphScaleIsUnchangedAt53Bits) {
+TEST(X87Precision, GraphScaleAndDistancesAreUnchanged) {
     GTEST_SKIP() << "the x87 precision control is set by 32-bit Windows hosts only";
 }
 
