@@ -6,57 +6,22 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
+#include "params/accessor_tables.h"
 #include "support/library_fixture.h"
 
 namespace d5813_test {
 namespace {
 
-using Access32 = int32_t(D5813_CALL*)(d5813_arg16, int32_t, d5813_arg16);
-using Access16 = int16_t(D5813_CALL*)(d5813_arg16, d5813_arg16, d5813_arg16);
-
-struct Field32 {
-    const char* name;
-    Access32 fn;
-};
-struct Field16 {
-    const char* name;
-    Access16 fn;
-};
-
-// The linked ones included: the fixture's records are unlinked.
-const Field32 kFields32[] = {
-    {"mcond_wavelen", d2_mcond_wavelen},
-    {"mcond_wavelen2", d2_mcond_wavelen2},
-    {"mcond_bsl_bslcal", d2_mcond_bsl_bslcal},
-    {"Asrch_thspl", d2_Asrch_thspl},
-    {"Asrch_thret", d2_Asrch_thret},
-    {"Asrch_thfib", d2_Asrch_thfib},
-    {"sc_hscale", d2_sc_hscale},
-    {"sc_vscale", d2_sc_vscale},
-    {"sc_hshift", d2_sc_hshift},
-    {"sc_vshift", d2_sc_vshift},
-    {"mark_ast", d2_mark_ast},
-    {"zerocursor", d2_zerocursor},
-    {"mn_smpstr", d2_mn_smpstr},
-    {"mn_smpend", d2_mn_smpend},
-    {"mn_smpres", d2_mn_smpres},
-    {"mn_smppoint", d2_mn_smppoint},
-    {"mcond_distance", d2_mcond_distance},
-    {"mcond_pulse", d2_mcond_pulse},
-};
-
-// Plain 16-bit fields; aut_eventsel has its own tests.
-const Field16 kFields16[] = {
-    {"mcond_evtprc", d2_mcond_evtprc},
-    {"at_lossnum", d2_at_lossnum},
-    {"att1_newtuna", d2_att1_newtuna},
-    {"att1_kukansu", d2_att1_kukansu},
-    {"recall", d2_recall},
-    {"unittype", d2_unittype},
-    {"wdmMark", dg_wdmMark},
-};
+// Every 32-bit field; the linked ones too, as the fixture's records are
+// unlinked.
+const std::vector<Field32> kFields32 = [] {
+    std::vector<Field32> all(std::begin(kUnlinkedFields32), std::end(kUnlinkedFields32));
+    all.insert(all.end(), std::begin(kLinkedFields32), std::end(kLinkedFields32));
+    return all;
+}();
 
 constexpr std::size_t kAutEventsel = 26862;
 constexpr std::size_t kAutodata = 27692;

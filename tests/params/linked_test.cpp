@@ -6,27 +6,14 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
+#include "params/accessor_tables.h"
 #include "support/library_fixture.h"
 
 namespace d5813_test {
 namespace {
-
-using Access32 = int32_t(D5813_CALL*)(d5813_arg16, int32_t, d5813_arg16);
-using Access16 = int16_t(D5813_CALL*)(d5813_arg16, d5813_arg16, d5813_arg16);
-
-struct Linked {
-    const char* name;
-    Access32 fn;
-    std::size_t offset;
-};
-const Linked kLinked[] = {
-    {"zerocursor", d2_zerocursor, 672},     {"mn_smpstr", d2_mn_smpstr, 992},
-    {"mn_smpend", d2_mn_smpend, 996},       {"mn_smpres", d2_mn_smpres, 1000},
-    {"mn_smppoint", d2_mn_smppoint, 26540}, {"mcond_distance", d2_mcond_distance, 1124},
-    {"mcond_pulse", d2_mcond_pulse, 1008},
-};
 
 constexpr std::size_t kLinkedCond = 26714;
 
@@ -50,7 +37,7 @@ protected:
 };
 
 TEST_F(LinkedFields, LinkedRecordWritesAllFourSlots) {
-    for (const Linked& f : kLinked) {
+    for (const Field32& f : kLinkedFields32) {
         for (int slot = 0; slot < 4; ++slot) {
             SCOPED_TRACE(::testing::Message() << f.name << " through slot " << slot);
             for (int s = 0; s < 4; ++s) link(s, s == slot ? 1 : 0);
@@ -77,7 +64,7 @@ TEST_F(LinkedFields, BroadcastReturnsTheWholeSlotArgument) {
 TEST_F(LinkedFields, AnyOtherLinkedCondWritesTheAddressedRecordAlone) {
     // 257 and 256 share a byte with 1.
     const int16_t conds[] = {0, 2, -1, 256, 257, 0x7FFF, -32768};
-    for (const Linked& f : kLinked) {
+    for (const Field32& f : kLinkedFields32) {
         for (int16_t cond : conds) {
             SCOPED_TRACE(::testing::Message() << f.name << ", linked_cond " << cond);
             // Every other record is linked; they are not asked.
@@ -94,7 +81,7 @@ TEST_F(LinkedFields, AnyOtherLinkedCondWritesTheAddressedRecordAlone) {
 TEST_F(LinkedFields, OnlyTheAddressedRecordDecides) {
     link(0, 1);
     link(1, 0);
-    for (const Linked& f : kLinked) {
+    for (const Field32& f : kLinkedFields32) {
         SCOPED_TRACE(f.name);
         distinct_values(f.offset);
         Snapshot before = snapshot();
@@ -118,7 +105,7 @@ TEST_F(LinkedFields, BroadcastStoresInSlotOrder) {
     const int16_t one = 1;
     std::memcpy(base + kLinkedCond, &one, 2);  // slot 0's linked_cond
 
-    for (const Linked& f : kLinked) {
+    for (const Field32& f : kLinkedFields32) {
         SCOPED_TRACE(f.name);
         std::memset(base + f.offset, 0, 10);
         EXPECT_EQ(f.fn(0, 0x44332211, 1), 0);
@@ -133,7 +120,7 @@ TEST_F(LinkedFields, EmptySlotsAreSkippedAndTheOthersWritten) {
     };
     // Slot 2 addresses; the first, a middle, the last and all other slots.
     const Case cases[] = {{1u << 0}, {1u << 1}, {1u << 3}, {0xBu}};
-    for (const Linked& f : kLinked) {
+    for (const Field32& f : kLinkedFields32) {
         for (const Case& c : cases) {
             SCOPED_TRACE(::testing::Message() << f.name << ", empty slots mask " << c.empty);
             for (int s = 0; s < 4; ++s) {
@@ -154,45 +141,16 @@ TEST_F(LinkedFields, EmptySlotsAreSkippedAndTheOthersWritten) {
 }
 
 TEST_F(LinkedFields, OtherFieldsNeverBroadcast) {
-    struct Plain32 {
-        const char* name;
-        Access32 fn;
-    };
-    const Plain32 plain32[] = {
-        {"mcond_wavelen", d2_mcond_wavelen},
-        {"mcond_wavelen2", d2_mcond_wavelen2},
-        {"mcond_bsl_bslcal", d2_mcond_bsl_bslcal},
-        {"Asrch_thspl", d2_Asrch_thspl},
-        {"Asrch_thret", d2_Asrch_thret},
-        {"Asrch_thfib", d2_Asrch_thfib},
-        {"sc_hscale", d2_sc_hscale},
-        {"sc_vscale", d2_sc_vscale},
-        {"sc_hshift", d2_sc_hshift},
-        {"sc_vshift", d2_sc_vshift},
-        {"mark_ast", d2_mark_ast},
-    };
-    struct Plain16 {
-        const char* name;
-        Access16 fn;
-    };
-    const Plain16 plain16[] = {
-        {"mcond_evtprc", d2_mcond_evtprc},
-        {"at_lossnum", d2_at_lossnum},
-        {"att1_newtuna", d2_att1_newtuna},
-        {"att1_kukansu", d2_att1_kukansu},
-        {"recall", d2_recall},
-        {"unittype", d2_unittype},
-        {"wdmMark", dg_wdmMark},
-        {"aut_eventsel", d2_aut_eventsel},
-    };
+    std::vector<Field16> plain16(std::begin(kFields16), std::end(kFields16));
+    plain16.push_back({"aut_eventsel", d2_aut_eventsel});
     for (int s = 0; s < 4; ++s) link(s, 1);
-    for (const Plain32& f : plain32) {
+    for (const Field32& f : kUnlinkedFields32) {
         SCOPED_TRACE(f.name);
         const Snapshot before = snapshot();
         EXPECT_EQ(f.fn(1, 1550, 1), 1);
         EXPECT_EQ(changed(before), 1u << 1);
     }
-    for (const Plain16& f : plain16) {
+    for (const Field16& f : plain16) {
         SCOPED_TRACE(f.name);
         const Snapshot before = snapshot();
         EXPECT_EQ(f.fn(1, 1550, 1), 1);
@@ -207,7 +165,7 @@ TEST_F(LinkedFields, OtherFieldsNeverBroadcast) {
 
 TEST_F(LinkedFields, ReadsReturnEachRecordsOwnValue) {
     link(0, 1);
-    for (const Linked& f : kLinked) {
+    for (const Field32& f : kLinkedFields32) {
         SCOPED_TRACE(f.name);
         f.fn(0, 700, 1);
         // Slot 3 is unlinked: its own write stays in its record.
