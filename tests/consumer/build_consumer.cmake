@@ -2,7 +2,9 @@
 # the package in PREFIX, with the compilers (or the toolchain file) of the
 # library's own build.
 #   SOURCE BINARY PREFIX GENERATOR MAKE_PROGRAM EXPECTED_VERSION BUILD_TYPE
-#   TOOLCHAIN_FILE or C_COMPILER; C_FLAGS EXE_LINKER_FLAGS
+#   TOOLCHAIN_FILE or C_COMPILER (and CXX_COMPILER); C_FLAGS EXE_LINKER_FLAGS
+#   DATA5813_SOURCE: the source tree, for a host that takes it in with
+#   add_subdirectory
 file(REMOVE_RECURSE "${BINARY}")
 set(_args -S "${SOURCE}" -B "${BINARY}" -G "${GENERATOR}"
     "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}"
@@ -11,10 +13,16 @@ set(_args -S "${SOURCE}" -B "${BINARY}" -G "${GENERATOR}"
     "-DD5813_EXPECTED_VERSION=${EXPECTED_VERSION}"
     "-DCMAKE_C_FLAGS=${C_FLAGS}"
     "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}")
+if(DATA5813_SOURCE)
+  list(APPEND _args "-DD5813_SOURCE_DIR=${DATA5813_SOURCE}")
+endif()
 if(TOOLCHAIN_FILE)
   list(APPEND _args "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}")
 else()
   list(APPEND _args "-DCMAKE_C_COMPILER=${C_COMPILER}")
+  if(CXX_COMPILER)
+    list(APPEND _args "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}")
+  endif()
 endif()
 execute_process(COMMAND "${CMAKE_COMMAND}" ${_args} RESULT_VARIABLE _rc)
 if(NOT _rc EQUAL 0)
