@@ -10,6 +10,8 @@ set(_args -S "${SOURCE}" -B "${BINARY}" -G "${GENERATOR}"
     "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}"
     "-DCMAKE_PREFIX_PATH=${PREFIX}"
     "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}"
+    # The program straight in BINARY, with multi-config generators too.
+    "-DCMAKE_RUNTIME_OUTPUT_DIRECTORY=${BINARY}/$<0:>"
     "-DD5813_EXPECTED_VERSION=${EXPECTED_VERSION}"
     "-DCMAKE_C_FLAGS=${C_FLAGS}"
     "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}")
@@ -28,7 +30,8 @@ execute_process(COMMAND "${CMAKE_COMMAND}" ${_args} RESULT_VARIABLE _rc)
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "configuring the consumer against ${PREFIX} failed: ${_rc}")
 endif()
-execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BINARY}" RESULT_VARIABLE _rc)
+execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BINARY}" --config "${BUILD_TYPE}"
+                RESULT_VARIABLE _rc)
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "building the consumer failed: ${_rc}")
 endif()
