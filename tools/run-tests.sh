@@ -7,6 +7,7 @@
 #   tsan        the thread check under ThreadSanitizer
 #   fuzz        the call-sequence fuzzer for about a minute on its seed corpus
 #   bench       the trace-mix speed check
+#   user        plain Release builds as a user makes them, GCC and clang
 # Set D5813_SKIP_INSTALL=1 to skip the package installation.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -97,6 +98,16 @@ cmake --preset bench >/dev/null
 cmake --build --preset bench -j "$jobs"
 step "bench: trace-mix speed check"
 run_ctest --test-dir build/bench --output-on-failure
+
+# A user's plain Release build, without the presets (so warnings stay
+# warnings), with GCC and with clang.
+for compiler in gcc:g++ clang:clang++; do
+  step "user Release build with ${compiler%%:*}"
+  rm -rf "build/user-${compiler%%:*}"
+  CC=${compiler%%:*} CXX=${compiler##*:} cmake -S . -B "build/user-${compiler%%:*}" \
+    -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "build/user-${compiler%%:*}" -j "$jobs" >/dev/null
+done
 
 step "all targets passed"
 echo "tests: $passed passed, $failed failed"
