@@ -3,11 +3,12 @@
 # needs, then configures, builds and tests every target:
 #   native      Linux x86-64 shared library
 #   sanitize    the same under ASan + UBSan, stopping at the first report
-#   windows     the 32-bit DLL, its tests run under wine against the real DLL
+#   windows     the 32-bit DLL, its tests run under wine against the real DLL,
+#               and its release package
+#   user        plain Release builds as a user makes them, GCC and clang
 #   tsan        the thread check under ThreadSanitizer
 #   fuzz        the call-sequence fuzzer for about a minute on its seed corpus
 #   bench       the trace-mix speed check
-#   user        plain Release builds as a user makes them, GCC and clang
 # Set D5813_SKIP_INSTALL=1 to skip the package installation.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,11 +16,11 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake make git python3 pkg-config
   clang libclang-rt-14-dev clang-format
-  lld-14 llvm-14
   googletest libgtest-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
   gcc-mingw-w64-i686 g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386
+  lld-14 llvm-14
 )
 
 install_packages() {
