@@ -1,7 +1,8 @@
-# The built DLL is the release one (its imports are checked with its exports,
-# tools/check_exports.py): no build timestamp, no debug information inside (it names DATA5813.dll.debug
-# instead), a version resource with the header's version, and no static
-# constructors, which nothing would run without the C run-time start-up.
+# The built DLL is the release one (its imports are checked with its
+# exports, tools/check_exports.py): no build timestamp, no debug information
+# inside (it names DATA5813.dll.debug instead), a version resource with the
+# header's version, and no static constructors, which nothing would run
+# without the C run-time start-up.
 #   DLL OBJDUMP NM VERSION
 cmake_minimum_required(VERSION 3.20)
 execute_process(COMMAND "${OBJDUMP}" -p -h "${DLL}" OUTPUT_VARIABLE _dump RESULT_VARIABLE _rc)
