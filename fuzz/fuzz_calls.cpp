@@ -20,8 +20,8 @@
 // included), 1 byte to choose a caller array or a host object (0 chooses
 // null). Past the end of the input every read gives 0.
 //
-// Opcode byte % 87: 0..80 are the exports, opcode = ordinal - 1 in
-// src/DATA5813.def; 81..86 are the host's own writes into its memory.
+// Opcode byte % 89: 0..82 are the exports, opcode = ordinal - 1 in
+// src/DATA5813.def; 83..88 are the host's own writes into its memory.
 // fuzz/make_corpus.py writes the seeds in this format.
 //
 // Each input starts from the same state: zeroed records registered in slots
@@ -49,7 +49,7 @@ using d5813_test::reset_common_fields;
 using d5813_test::reset_tables;
 
 constexpr int kSlots = 4;
-constexpr int kExports = 81;
+constexpr int kExports = 83;
 constexpr int kHostActions = 6;
 constexpr int kOpcodes = kExports + kHostActions;
 // Largest count for which extract arrays are heap blocks of count elements;
@@ -900,18 +900,23 @@ void call(Input& in, int op) {
             return;
         }
         case 80: return common16(in, d2_view_mode);
+        case 81:  // the same function under its C name
+            check(static_cast<unsigned char*>(d_mixeventtable()) + 2 == d_Deventtbl(0),
+                  "d_mixeventtable is the mixed event table");
+            return touch(d_mixeventtable(), sizeof(d5813_mix_table));
+        case 82: return check(d5813_version() == DATA5813_VERSION, "d5813_version");
 
-        case 81: return fill_events(in);
-        case 82: return fill_mix(in);
-        case 83: return set_field(in);
-        case 84: return fill_capa(in);
-        case 85: return fill_area(in);
-        case 86: return fill_graph(in);
+        case 83: return fill_events(in);
+        case 84: return fill_mix(in);
+        case 85: return set_field(in);
+        case 86: return fill_capa(in);
+        case 87: return fill_area(in);
+        case 88: return fill_graph(in);
         default: fail("opcode outside the table");
     }
 }
 
-static_assert(kOpcodes == 87, "make_corpus.py knows the opcode count");
+static_assert(kOpcodes == 89, "make_corpus.py knows the opcode count");
 
 }  // namespace
 

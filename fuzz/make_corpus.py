@@ -21,7 +21,7 @@ HERE = pathlib.Path(__file__).resolve().parent
 DEF_FILE = HERE.parent / "src" / "DATA5813.def"
 CORPUS = HERE / "corpus"
 
-EXPORTS = 81
+EXPORTS = 83
 # The host's own writes, after the exports.
 FILL_EVENTS, FILL_MIX, SET_FIELD, FILL_CAPA, FILL_AREA, FILL_GRAPH = range(EXPORTS, EXPORTS + 6)
 # Named fields of SET_FIELD, in the fuzzer's order.
