@@ -6,7 +6,7 @@
 #   windows     the 32-bit DLL, its tests run under wine against the real DLL
 #   tsan        the thread check under ThreadSanitizer
 #   fuzz        the call-sequence fuzzer for about a minute on its seed corpus
-#   bench       the trace-mix speed check
+#   bench       the benchmark's check, natively and on the DLL under wine
 # Set D5813_SKIP_INSTALL=1 to skip the package installation.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake make git python3 pkg-config
   clang libclang-rt-14-dev clang-format
-  googletest libgtest-dev libbenchmark-dev
+  googletest libgtest-dev
   libcli11-dev nlohmann-json3-dev
   gcc-mingw-w64-i686 g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386
@@ -77,6 +77,7 @@ git ls-files '*.h' '*.c' '*.cpp' | xargs clang-format --dry-run --Werror
 
 step "independent vectors are current"
 python3 tools/gen_vectors.py --check
+python3 tools/gen_bench_pow10.py --check
 
 run_preset native
 run_preset sanitize
@@ -89,11 +90,15 @@ run_preset windows
 run_preset tsan
 run_preset fuzz
 
-step "bench: configure and build"
-cmake --preset bench >/dev/null
-cmake --build --preset bench -j "$jobs"
-step "bench: trace-mix speed check"
-run_ctest --test-dir build/bench --output-on-failure
+# The benchmark's short check, on the native build and on the DLL under wine:
+# every reference against the library, and the speed with a wide margin.
+for preset in bench bench-windows; do
+  step "$preset: configure and build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  step "$preset: check"
+  run_ctest --preset "$preset"
+done
 
 step "all targets passed"
 echo "tests: $passed passed, $failed failed"
