@@ -72,13 +72,21 @@ Binary decompose(double d) {
     return {fraction | (uint64_t{1} << 52), field - 1075};
 }
 
-double neighbour(double p, int step) {
-    uint64_t bits = 0;
-    std::memcpy(&bits, &p, sizeof bits);
-    bits += static_cast<uint64_t>(static_cast<int64_t>(step));
-    std::memcpy(&p, &bits, sizeof p);
-    return p;
-}
+// The doubles either side of each power in the table, worked out when the
+// library is compiled: no double goes through integer registers at run time.
+struct Around {
+    double below;
+    double above;
+};
+constexpr int kPowers = kPow10Max - kPow10Min + 1;
+constexpr std::array<Around, kPowers> kAround = [] {
+    std::array<Around, kPowers> a{};
+    for (int i = 0; i < kPowers; ++i) {
+        const uint64_t bits = std::bit_cast<uint64_t>(kPow10[i]);
+        a[i] = {std::bit_cast<double>(bits - 1), std::bit_cast<double>(bits + 1)};
+    }
+    return a;
+}();
 
 // Sign of m * 2^e - 10^k, exactly: 10^k = 5^k * 2^k.
 int compare_exact(Binary d, int k) {
@@ -102,9 +110,9 @@ int compare_exact(Binary d, int k) {
 int compare_pow10(double d, int k) {
     if (k < kPow10Min) return 1;   // 10^k lies below every positive double
     if (k > kPow10Max) return -1;  // and above every finite one
-    const double p = kPow10[k - kPow10Min];
-    if (d > neighbour(p, 1)) return 1;
-    if (d < neighbour(p, -1)) return -1;
+    const Around& around = kAround[k - kPow10Min];
+    if (d > around.above) return 1;
+    if (d < around.below) return -1;
     return compare_exact(decompose(d), k);
 }
 
