@@ -63,8 +63,9 @@ int16_t D5813_CALL dg_saGraphData(double** data) {
     if (data) d5813::put(data, 0, static_cast<double*>(g_common.graph_data));
     return g_common.sa_graph_sel;
 }
+// The host holds graph_data's address, so values may lie inside it: memmove.
 int16_t D5813_CALL dg_cdGetGraphData(double* values) {
-    if (values) std::memcpy(values, g_common.graph_data, sizeof g_common.graph_data);
+    if (values) std::memmove(values, g_common.graph_data, sizeof g_common.graph_data);
     return g_common.cd_graph_sel;
 }
 
@@ -103,9 +104,9 @@ void D5813_CALL dg_cdMaxMin(double* max, double* min, d5813_arg16 set) {
 void D5813_CALL dg_cdGetDelay(double* delays, d5813_arg16 set) {
     if (!delays) return;
     if (d5813::writes(set)) {
-        std::memcpy(g_common.cd_delay, delays, sizeof g_common.cd_delay);
+        std::memmove(g_common.cd_delay, delays, sizeof g_common.cd_delay);
     } else {
-        std::memcpy(delays, g_common.cd_delay, sizeof g_common.cd_delay);
+        std::memmove(delays, g_common.cd_delay, sizeof g_common.cd_delay);
     }
 }
 
