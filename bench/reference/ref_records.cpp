@@ -22,12 +22,16 @@ REF_EXPORT void* D5813_CALL ref_d_SetAddr5813(int32_t slot, void* rec, void* log
         ref::g_slots[i] = {};
         return nullptr;
     }
-    ref::g_slots[i] = {static_cast<uint8_t*>(rec), log, lin};
     auto* r = static_cast<uint8_t*>(rec);
     ref::store(r + offsetof(d5813_trace_record, logdata),
                static_cast<uint32_t>(reinterpret_cast<uintptr_t>(log)));
     ref::store(r + offsetof(d5813_trace_record, lindata),
                static_cast<uint32_t>(reinterpret_cast<uintptr_t>(lin)));
+    ref::g_slots[i] = {r, log, lin};
+    // Every slot holding the record now names these arrays.
+    for (ref::Slot& s : ref::g_slots) {
+        if (s.record == r) s = ref::g_slots[i];
+    }
     return rec;
 }
 
@@ -39,12 +43,13 @@ REF_EXPORT void* D5813_CALL ref_d_eventtbl(int32_t slot) {
 REF_EXPORT void* D5813_CALL ref_d_logdata(int32_t slot) {
     uint8_t* r = record(slot);
     if (!r) return nullptr;
-    if constexpr (sizeof(void*) == 4) {
-        return reinterpret_cast<void*>(
-            static_cast<uintptr_t>(ref::load<uint32_t>(r + offsetof(d5813_trace_record, logdata))));
-    } else {
-        return ref::g_slots[static_cast<uint16_t>(slot)].logdata;
+    // The field, with the registered high half while it holds the low one.
+    const uint32_t field = ref::load<uint32_t>(r + offsetof(d5813_trace_record, logdata));
+    void* kept = ref::g_slots[static_cast<uint16_t>(slot)].logdata;
+    if (sizeof(void*) > 4 && static_cast<uint32_t>(reinterpret_cast<uintptr_t>(kept)) == field) {
+        return kept;
     }
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(field));
 }
 
 REF_EXPORT int32_t D5813_CALL ref_d2_sc_hscale(int32_t slot, int32_t value, int32_t set) {
@@ -97,9 +102,9 @@ REF_EXPORT int16_t D5813_CALL ref_d2_autodata(int32_t slot, void* buffer, int32_
     if (!r || !buffer) return 0;
     uint8_t* block = r + offsetof(d5813_trace_record, autodata);
     if (low16(set) != 0) {
-        std::memcpy(block, buffer, D5813_AUTODATA_SIZE);
+        std::memmove(block, buffer, D5813_AUTODATA_SIZE);
     } else {
-        std::memcpy(buffer, block, D5813_AUTODATA_SIZE);
+        std::memmove(buffer, block, D5813_AUTODATA_SIZE);
     }
     return 0;
 }

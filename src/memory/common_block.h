@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "data5813.h"
+#include "memory/record_access.h"
 
 namespace d5813 {
 
@@ -27,6 +28,6 @@ struct CommonBlock {
 };
 
 // Zero at load and the working block from then on; never cleared.
-extern CommonBlock g_common;
+extern D5813_INTERNAL CommonBlock g_common;
 
 }  // namespace d5813

@@ -72,22 +72,6 @@ Binary decompose(double d) {
     return {fraction | (uint64_t{1} << 52), field - 1075};
 }
 
-// The doubles either side of each power in the table, worked out when the
-// library is compiled: no double goes through integer registers at run time.
-struct Around {
-    double below;
-    double above;
-};
-constexpr int kPowers = kPow10Max - kPow10Min + 1;
-constexpr std::array<Around, kPowers> kAround = [] {
-    std::array<Around, kPowers> a{};
-    for (int i = 0; i < kPowers; ++i) {
-        const uint64_t bits = std::bit_cast<uint64_t>(kPow10[i]);
-        a[i] = {std::bit_cast<double>(bits - 1), std::bit_cast<double>(bits + 1)};
-    }
-    return a;
-}();
-
 // Sign of m * 2^e - 10^k, exactly: 10^k = 5^k * 2^k.
 int compare_exact(Binary d, int k) {
     BigUint lhs(d.m), rhs(1);
@@ -105,30 +89,8 @@ int compare_exact(Binary d, int k) {
     return compare(lhs, rhs);
 }
 
-// Sign of d - 10^k for a positive finite d. The double nearest 10^k decides
-// unless d is that double or one of its two neighbours.
-int compare_pow10(double d, int k) {
-    if (k < kPow10Min) return 1;   // 10^k lies below every positive double
-    if (k > kPow10Max) return -1;  // and above every finite one
-    const Around& around = kAround[k - kPow10Min];
-    if (d > around.above) return 1;
-    if (d < around.below) return -1;
-    return compare_exact(decompose(d), k);
-}
-
 }  // namespace
 
-int decimal_exponent(double d) {
-    // floor(log2 d) * log10(2), in integers, is within one of floor(log10 d);
-    // the exact comparisons then settle it.
-    const Binary b = decompose(d);
-    const int log2 = 63 - std::countl_zero(b.m) + b.e;
-    int k = (log2 * 315653) >> 20;  // 315653 / 2^20 is just below log10(2)
-    while (compare_pow10(d, k + 1) >= 0) ++k;
-    while (compare_pow10(d, k) < 0) --k;
-    // Below 1 the cut toward zero moves up; no power of ten below 1 is a
-    // double, so d is never one.
-    return k >= 0 ? k : k + 1;
-}
+int compare_pow10_exact(double d, int k) { return compare_exact(decompose(d), k); }
 
 }  // namespace d5813
