@@ -6,7 +6,9 @@
 //   d5813_bench            the full run
 //   d5813_bench --check    the short run of the test command: every check,
 //                          and a speed check with a wide margin
-//   --filter TEXT          only the cases whose name contains TEXT
+//   --filter TEXT          only the cases whose name contains TEXT (the
+//                          trace-mix comparison runs for a prefix of
+//                          "trace-mix numbers")
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -73,8 +75,10 @@ int main(int argc, char** argv) {
     const double cycle = cycle_ns();
     std::printf("%s, %s build; one cycle %.3f ns (%.2f GHz); medians of %d interleaved rounds\n\n",
                 target(), check ? "check" : "full", cycle, 1.0 / cycle, settings.rounds);
-    std::printf("| call | library ns | reference ns | empty call ns | gross ratio | net ratio |\n");
-    std::printf("|---|---:|---:|---:|---:|---:|\n");
+    std::printf(
+        "| call | library ns | reference ns | empty call ns | gross ratio | net ratio | "
+        "net difference, cycles |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
 
     bool ok = true;
     std::map<std::string, double> worst;  // family -> largest net ratio
@@ -98,9 +102,9 @@ int main(int argc, char** argv) {
         const double net = lib_net / ref_net;
         const double gross = ns[0] / ns[1];
         const bool slow_call = check && gross > kCheckGrossRatio;
-        std::printf("| %s | %s | %s | %s | %.2f | %.2f%s |\n", c.name.c_str(), fixed(ns[0]).c_str(),
-                    fixed(ns[1]).c_str(), fixed(ns[2]).c_str(), gross, net,
-                    slow_call ? " TOO SLOW" : "");
+        std::printf("| %s | %s | %s | %s | %.2f | %.2f%s | %+.1f |\n", c.name.c_str(),
+                    fixed(ns[0]).c_str(), fixed(ns[1]).c_str(), fixed(ns[2]).c_str(), gross, net,
+                    slow_call ? " TOO SLOW" : "", (lib_net - ref_net) / cycle);
         ok = ok && !slow_call;
         if (!worst.count(c.family)) families.push_back(c.family);
         worst[c.family] = std::max(worst[c.family], net);
@@ -110,17 +114,18 @@ int main(int argc, char** argv) {
     std::printf("\n| family | largest net ratio |\n|---|---:|\n");
     for (const std::string& f : families) std::printf("| %s | %.2f |\n", f.c_str(), worst[f]);
 
-    std::printf(
-        "\nTrace-mix numbers (dg_GetEventTable, mode 2, entries and wavelengths null), "
-        "net of the empty call\n\n");
-    std::printf(
-        "| table | events | hit share | library ns | reference ns | scan in order ns | "
-        "scan from the end ns | vs in order | vs from the end |\n");
-    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    const bool mix_runs = filter.empty() || std::string("trace-mix numbers").find(filter) == 0;
+    if (!mix_runs) runs.clear();
+    if (mix_runs) {
+        std::printf(
+            "\nTrace-mix numbers (dg_GetEventTable, mode 2, entries and wavelengths null), "
+            "net of the empty call\n\n");
+        std::printf(
+            "| table | events | hit share | library ns | reference ns | scan in order ns | "
+            "scan from the end ns | vs in order | vs from the end |\n");
+        std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    }
     for (TraceMixRun& r : runs) {
-        if (!filter.empty() && std::string("trace-mix numbers").find(filter) == std::string::npos) {
-            continue;
-        }
         w.lib.set_mix(r.rows);
         w.ref.set_mix(r.rows);
         const std::string diff = r.check();

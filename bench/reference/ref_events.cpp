@@ -83,8 +83,11 @@ void numbers_by_table(int16_t current, const int16_t* ev, uint32_t n, int16_t* n
     const int16_t base = *lo;
     for (int32_t j = 0; j < mix_count; ++j) {
         const d5813_mix_entry& m = ref::g_mix.entry[j];
-        const uint32_t at = static_cast<uint32_t>(m.event_no - base);
-        found[m.trace_no == current && at < span ? at : span] = m.mix_no;
+        // Another slot's entry (all ones) or an event number outside the run
+        // goes to the spare element: no branch.
+        const uint32_t other = 0u - static_cast<uint32_t>(m.trace_no != current);
+        const uint32_t at = static_cast<uint32_t>(m.event_no - base) | other;
+        found[std::min(at, span)] = m.mix_no;
     }
     for (uint32_t i = 0; i < n; ++i) {
         const int32_t f = found[ev[i] - base];

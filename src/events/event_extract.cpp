@@ -75,9 +75,11 @@ void direct_numbers(int16_t current, const int16_t* keys, uint32_t n, int16_t lo
     const int32_t mix_count = mix.mix_count;
     for (int32_t j = 0; j < mix_count; ++j) {
         const d5813_mix_entry& m = mix.entry[j];
-        const uint32_t at = static_cast<uint32_t>(m.event_no - lowest);
-        const bool match = (m.trace_no == current) & (at < span);
-        found[match ? at : span] = m.mix_no;
+        // Another slot's entry (all ones) or an event number outside the run
+        // goes to the spare element: no branch.
+        const uint32_t other = 0u - static_cast<uint32_t>(m.trace_no != current);
+        const uint32_t at = static_cast<uint32_t>(m.event_no - lowest) | other;
+        found[std::min(at, span)] = m.mix_no;
     }
     for (uint32_t k = 0; k < n; ++k) {
         const int32_t mix_no = found[keys[k] - lowest];
