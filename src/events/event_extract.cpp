@@ -71,15 +71,15 @@ void direct_numbers(int16_t current, const int16_t* keys, uint32_t n, int16_t lo
     constexpr int32_t kNone = INT32_MIN;  // no int16 mix_no
     int32_t found[kDirectSpan + 1];
     std::fill(found, found + span, kNone);
-    const d5813_mix_table& mix = g_common.mix;
-    const int32_t mix_count = mix.mix_count;
-    for (int32_t j = 0; j < mix_count; ++j) {
-        const d5813_mix_entry& m = mix.entry[j];
+    // mix_count is positive here. The pass runs on an end pointer: one
+    // register fewer on the 32-bit target.
+    const d5813_mix_entry* end = g_common.mix.entry + g_common.mix.mix_count;
+    for (const d5813_mix_entry* m = g_common.mix.entry; m != end; ++m) {
         // Another slot's entry (all ones) or an event number outside the run
         // goes to the spare element: no branch.
-        const uint32_t other = 0u - static_cast<uint32_t>(m.trace_no != current);
-        const uint32_t at = static_cast<uint32_t>(m.event_no - lowest) | other;
-        found[std::min(at, span)] = m.mix_no;
+        const uint32_t other = 0u - static_cast<uint32_t>(m->trace_no != current);
+        const uint32_t at = static_cast<uint32_t>(m->event_no - lowest) | other;
+        found[std::min(at, span)] = m->mix_no;
     }
     for (uint32_t k = 0; k < n; ++k) {
         const int32_t mix_no = found[keys[k] - lowest];

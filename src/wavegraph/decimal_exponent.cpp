@@ -89,8 +89,24 @@ int compare_exact(Binary d, int k) {
     return compare(lhs, rhs);
 }
 
+// Sign of d - 10^k for a positive finite d. The double nearest 10^k decides
+// unless d is that double or one of its two neighbours.
+int compare_pow10(double d, int k) {
+    if (k < kPow10Min) return 1;   // 10^k lies below every positive double
+    if (k > kPow10Max) return -1;  // and above every finite one
+    const Around& around = kAround[k - kPow10Min];
+    if (d > around.above) return 1;
+    if (d < around.below) return -1;
+    return compare_exact(decompose(d), k);
+}
+
 }  // namespace
 
-int compare_pow10_exact(double d, int k) { return compare_exact(decompose(d), k); }
+int decimal_exponent_exact(double d) {
+    int k = (binary_exponent(d) * 315653) >> 20;
+    while (compare_pow10(d, k + 1) >= 0) ++k;
+    while (compare_pow10(d, k) < 0) --k;
+    return k >= 0 ? k : k + 1;
+}
 
 }  // namespace d5813

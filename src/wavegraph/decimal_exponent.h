@@ -29,19 +29,9 @@ inline constexpr std::array<Around, kPowers> kAround = [] {
     return a;
 }();
 
-// Sign of d - 10^k for a positive finite d, exactly, by big integers.
-int compare_pow10_exact(double d, int k);
-
-// Sign of d - 10^k for a positive finite d. The double nearest 10^k decides
-// unless d is that double or one of its two neighbours.
-[[gnu::always_inline]] inline int compare_pow10(double d, int k) {
-    if (k < kPow10Min) return 1;   // 10^k lies below every positive double
-    if (k > kPow10Max) return -1;  // and above every finite one
-    const Around& around = kAround[k - kPow10Min];
-    if (d > around.above) return 1;
-    if (d < around.below) return -1;
-    return compare_pow10_exact(d, k);
-}
+// The decimal exponent settled with the big-integer comparison wherever the
+// table's neighbours leave it open; out of line and rarely taken.
+[[gnu::cold]] int decimal_exponent_exact(double d);
 
 // floor(log2 d) of a positive finite d, from its bits.
 [[gnu::always_inline]] inline int binary_exponent(double d) {
@@ -56,14 +46,21 @@ int compare_pow10_exact(double d, int k);
 // extended-precision one wherever that one is right, and does not depend on
 // the width of long double or the x87 precision control.
 [[gnu::always_inline]] inline int decimal_exponent(double d) {
-    // floor(log2 d) * log10(2), in integers, is within one of floor(log10 d);
-    // the exact comparisons then settle it.
-    int k = (binary_exponent(d) * 315653) >> 20;  // 315653 / 2^20 is just below log10(2)
-    while (compare_pow10(d, k + 1) >= 0) ++k;
-    while (compare_pow10(d, k) < 0) --k;
-    // Below 1 the cut toward zero moves up; no power of ten below 1 is a
-    // double, so d is never one.
-    return k >= 0 ? k : k + 1;
+    // floor(log2 d) * log10(2), in integers, is floor(log10 d) or one below
+    // it. Where d lies clear of the powers' neighbours the table alone says
+    // which; otherwise the exact routine decides.
+    const int k = (binary_exponent(d) * 315653) >> 20;  // 315653 / 2^20 is just below log10(2)
+    if (k >= kPow10Min && k + 1 <= kPow10Max) {
+        const Around& here = kAround[k - kPow10Min];
+        const Around& next = kAround[k + 1 - kPow10Min];
+        // Below 1 the cut toward zero moves up; no power of ten below 1 is a
+        // double, so d is never one.
+        if (d > here.above && d < next.below) return k >= 0 ? k : k + 1;
+        if (d > next.above && k + 2 <= kPow10Max && d < kAround[k + 2 - kPow10Min].below) {
+            return k + 1 >= 0 ? k + 1 : k + 2;
+        }
+    }
+    return decimal_exponent_exact(d);
 }
 
 }  // namespace d5813
