@@ -59,6 +59,14 @@ std::string difference(const std::string& a, const std::string& b) {
 template <typename... A>
 using Input = std::function<std::tuple<A...>(Side&)>;
 
+// The timed loop: one copy per signature, shared by the library, the
+// reference and the empty call, so that only the callee differs between them
+// (not the placement of the loop that calls it).
+template <typename R, typename... A>
+[[gnu::noinline]] void repeat(Fn<R, A...> f, const std::tuple<A...>& args, int64_t n) {
+    for (int64_t i = 0; i < n; ++i) std::apply(f, args);
+}
+
 // The first input is the one timed; every input is checked, in order, on
 // both sides from the same state.
 template <typename R, typename... A>
@@ -73,15 +81,9 @@ Case call(
     c.name = std::move(name);
     c.setup = std::move(setup);
     const std::tuple<A...> lt = inputs[0](w.lib), rt = inputs[0](w.ref);
-    c.lib = [lf, lt](int64_t n) {
-        for (int64_t i = 0; i < n; ++i) std::apply(lf, lt);
-    };
-    c.ref = [rf, rt](int64_t n) {
-        for (int64_t i = 0; i < n; ++i) std::apply(rf, rt);
-    };
-    c.empty = [ef, lt](int64_t n) {
-        for (int64_t i = 0; i < n; ++i) std::apply(ef, lt);
-    };
+    c.lib = [lf, lt](int64_t n) { repeat(lf, lt, n); };
+    c.ref = [rf, rt](int64_t n) { repeat(rf, rt, n); };
+    c.empty = [ef, lt](int64_t n) { repeat(ef, lt, n); };
     c.check = [&w, lf, rf, inputs]() -> std::string {
         for (std::size_t k = 0; k < inputs.size(); ++k) {
             w.lib.out().scribble();

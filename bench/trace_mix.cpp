@@ -4,9 +4,18 @@
 #include "mix_tables.h"
 
 namespace d5813_bench {
+namespace {
+
+using Extract = Fn<int32_t, int32_t, int32_t, int32_t, void**, int16_t*, int32_t*>;
+
+// One loop for every body, as in the export cases.
+[[gnu::noinline]] void repeat_extract(Extract f, int32_t events, int16_t* numbers, int64_t n) {
+    for (int64_t i = 0; i < n; ++i) f(2, 0, events, nullptr, numbers, nullptr);
+}
+
+}  // namespace
 
 std::vector<TraceMixRun> trace_mix_runs(World& w) {
-    using Extract = Fn<int32_t, int32_t, int32_t, int32_t, void**, int16_t*, int32_t*>;
     Extract f[5] = {
         w.lib.fn<int32_t, int32_t, int32_t, int32_t, void**, int16_t*, int32_t*>(
             "dg_GetEventTable"),
@@ -26,7 +35,7 @@ std::vector<TraceMixRun> trace_mix_runs(World& w) {
             int16_t* numbers = side[b]->out().numbers.data();
             const Extract fb = f[b];
             run.bodies[b] = [fb, events, numbers](int64_t n) {
-                for (int64_t i = 0; i < n; ++i) fb(2, 0, events, nullptr, numbers, nullptr);
+                repeat_extract(fb, events, numbers, n);
             };
         }
         run.check = [&w, f, events]() -> std::string {
