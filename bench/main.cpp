@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     }
 
     const double cycle = cycle_ns();
-    std::printf("%s, %s build; one cycle %.3f ns (%.2f GHz); medians of %d interleaved rounds\n\n",
+    std::printf("%s, %s run; one cycle %.3f ns (%.2f GHz); medians of %d interleaved rounds\n\n",
                 target(), check ? "check" : "full", cycle, 1.0 / cycle, settings.rounds);
     std::printf(
         "| call | library ns | reference ns | empty call ns | gross ratio | net ratio | "
