@@ -6,6 +6,9 @@
 #   windows     the 32-bit DLL, its tests run under wine against the real DLL
 #   tsan        the thread check under ThreadSanitizer
 #   fuzz        the call-sequence fuzzer for about a minute on its seed corpus
+#   native-i686, sanitize-i686, fuzz-i686
+#               the same three on the DLL's word size: GCC -m32, the whole suite
+#               under ASan + UBSan built clang -m32, a minute of -m32 fuzzing
 #   bench       the benchmark's check, natively and on the DLL under wine
 # Set D5813_SKIP_INSTALL=1 to skip the package installation.
 set -euo pipefail
@@ -18,6 +21,7 @@ packages=(
   libcli11-dev nlohmann-json3-dev
   gcc-mingw-w64-i686 g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386
+  gcc-multilib g++-multilib
 )
 
 install_packages() {
@@ -89,6 +93,11 @@ run_preset windows
 
 run_preset tsan
 run_preset fuzz
+
+# The shipped word size on Linux, where size_t is 32 bits as in the DLL.
+run_preset native-i686
+run_preset sanitize-i686
+run_preset fuzz-i686
 
 # The benchmark's short check, on the native build and on the DLL under wine:
 # every reference against the library, and the speed with a wide margin.
