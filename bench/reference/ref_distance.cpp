@@ -71,9 +71,9 @@ REF_EXPORT int16_t D5813_CALL ref_d2_distbun(int32_t range, int32_t scale, int32
     if (result) ref::store(result, scale);
     const int index = range_index(range);
     if (index < 0) return -1;
-    bool listed = false;
-    for (int i = kFirst[index]; i < 16; ++i) listed |= kScales[i] == scale;
-    if (!listed) return -1;
+    int i = kFirst[index];
+    while (i < 16 && kScales[i] != scale) ++i;
+    if (i == 16) return -1;  // not in the range's list
     const uint8_t* r = ref::record(ref::g_dw_current);
     if (!r) return -1;
 

@@ -130,6 +130,19 @@ int32_t own(int32_t start, uint32_t i) {
     return static_cast<int32_t>(static_cast<uint32_t>(start) + i);
 }
 
+// Out of line: the trace mode keeps a small frame.
+[[gnu::noinline]] void mixed_numbers(Numbers how, int16_t current, const uint8_t* r, int32_t start,
+                                     Run run, int16_t* numbers) {
+    int16_t ev[D5813_MAX_EVENTS];
+    const uint32_t n = run.end - run.begin;
+    for (uint32_t k = 0; k < n; ++k) ev[k] = event_no(entry(r, own(start, run.begin + k) + 1));
+    if (how == Numbers::table) {
+        numbers_by_table(current, ev, n, numbers, run.begin);
+    } else {
+        numbers_by_scan(how, current, ev, n, numbers, run.begin);
+    }
+}
+
 template <typename Sink>
 void trace_modes(bool mix_numbers, Numbers how, int32_t start, int32_t count, Sink sink,
                  int16_t* numbers, int32_t* wavelens) {
@@ -140,14 +153,7 @@ void trace_modes(bool mix_numbers, Numbers how, int32_t start, int32_t count, Si
     const Run run = run_of(start, count, D5813_MAX_EVENTS);
     // The mixed event numbers are looked up before anything is written.
     if (mix_numbers && numbers && run.end > run.begin && ref::g_mix.mix_count > 0) {
-        int16_t ev[D5813_MAX_EVENTS];
-        const uint32_t n = run.end - run.begin;
-        for (uint32_t k = 0; k < n; ++k) ev[k] = event_no(entry(r, own(start, run.begin + k) + 1));
-        if (how == Numbers::table) {
-            numbers_by_table(current, ev, n, numbers, run.begin);
-        } else {
-            numbers_by_scan(how, current, ev, n, numbers, run.begin);
-        }
+        mixed_numbers(how, current, r, start, run, numbers);
     }
     for (uint32_t i = run.begin; i < run.end; ++i) {
         const uint8_t* e = entry(r, own(start, i) + 1);
