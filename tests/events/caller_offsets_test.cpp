@@ -57,7 +57,9 @@ struct Call {
 std::vector<Call> calls() {
     const std::vector<Array> all = {Array::addresses, Array::copies, Array::numbers,
                                     Array::wavelens};
-    // At 2^29 int16 elements the offset, 1 GiB, is a real one on every word size.
+    // 2^29 int16 elements in, the offset (1 GiB) exists on every word size and
+    // is written; not every 32-bit target can reserve that much, so numbers
+    // sit that row out.
     const std::vector<Array> wide = {Array::addresses, Array::copies, Array::wavelens};
     std::vector<Call> rows;
     for (int32_t mode : {0, 2, -1}) {
