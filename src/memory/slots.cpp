@@ -6,23 +6,10 @@
 #include "memory/record_access.h"
 
 namespace d5813 {
-namespace {
-
-struct Slot {
-    std::byte* record;
-    // Full array addresses: on 64-bit builds the record's 4-byte logdata and
-    // lindata fields can hold only their low halves. The field stays the
-    // truth, as on the DLL; these only supply the high half while they agree.
-    void* logdata;
-    void* lindata;
-};
 
 Slot g_slots[kSlots];
 
-Slot* slot_entry(d5813_arg16 slot) {
-    const int16_t index = low16(slot);
-    return index >= 0 && index < kSlots ? &g_slots[index] : nullptr;
-}
+namespace {
 
 // Address of a block inside the slot's record; the record is not read.
 void* block(d5813_arg16 slot, std::size_t offset) {
@@ -47,12 +34,6 @@ void* array_address(d5813_arg16 slot, std::size_t field, void* Slot::*full) {
 }
 
 }  // namespace
-
-std::byte* slot_record(d5813_arg16 slot) {
-    const Slot* entry = slot_entry(slot);
-    return entry ? entry->record : nullptr;
-}
-
 }  // namespace d5813
 
 using d5813::block;
