@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The test command: on a Debian 12 machine as root it installs what the build
 # needs, then configures, builds and tests every target:
-#   native      Linux x86-64 shared library
+#   native      Linux x86-64 shared library, and the header's HTML reference
 #   sanitize    the same under ASan + UBSan, stopping at the first report
 #   windows     the 32-bit DLL, its tests run under wine against the real DLL
 #   tsan        the thread check under ThreadSanitizer
@@ -18,6 +18,7 @@ packages=(
   libcli11-dev nlohmann-json3-dev
   gcc-mingw-w64-i686 g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386
+  doxygen python3-jsonschema
 )
 
 install_packages() {
@@ -79,6 +80,9 @@ step "independent vectors are current"
 python3 tools/gen_vectors.py --check
 
 run_preset native
+
+step "docs: the HTML reference of the header"
+cmake --build --preset native --target docs
 run_preset sanitize
 
 step "wine prefix"
