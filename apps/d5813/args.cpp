@@ -12,7 +12,8 @@ namespace {
 
 // The unit codes of d_distiorap; any code the library does not name gives cm.
 constexpr DistanceUnit kUnits[] = {
-    {"km", 0}, {"m", 1}, {"kft", 2}, {"ft", 3}, {"mile", 4}, {"cm", 5},
+    {"km", D5813_UNIT_KM}, {"m", D5813_UNIT_M},       {"kft", D5813_UNIT_KFT},
+    {"ft", D5813_UNIT_FT}, {"mile", D5813_UNIT_MILE}, {"cm", D5813_UNIT_CM},
 };
 
 template <typename Int>

@@ -291,7 +291,9 @@ void read_events(Session& s) {
     s.extract_start = 0;
     s.extract_count = 5;
     const std::array<std::pair<int32_t, const char*>, 3> modes = {
-        {{0, "trace"}, {1, "mixed"}, {2, "trace-mix"}}};
+        {{D5813_EXTRACT_TRACE, "trace"},
+         {D5813_EXTRACT_MIXED, "mixed"},
+         {D5813_EXTRACT_TRACE_MIX, "trace-mix"}}};
     for (std::size_t m = 0; m < modes.size(); ++m) {
         const auto n = static_cast<std::size_t>(s.extract_count);
         std::vector<void*> entries(n, nullptr);
@@ -312,14 +314,16 @@ void read_events(Session& s) {
     std::vector<d5813_event_entry> copies(n);
     std::vector<int16_t> numbers(n, -1);
     std::vector<int32_t> wavelens(n, 0);
-    dg_GetEventTable2(1, 0, s.mix_count, copies.data(), numbers.data(), wavelens.data());
+    dg_GetEventTable2(D5813_EXTRACT_MIXED, 0, s.mix_count, copies.data(), numbers.data(),
+                      wavelens.data());
     for (std::size_t i = 0; i < n; ++i) {
         const int16_t trace = d_mixtracenum(static_cast<int32_t>(i));
         const auto position = load<int32_t>(copies[i].data, kEventPosition);
         s.positions.push_back({numbers[i], trace, copies[i].event_no,
                                load<int16_t>(copies[i].data, kEventKind), wavelens[i], position,
                                load<int32_t>(copies[i].data, kEventLoss),
-                               d_distiorap(trace, position, 0), d_distiorap(trace, position, 2)});
+                               d_distiorap(trace, position, D5813_UNIT_KM),
+                               d_distiorap(trace, position, D5813_UNIT_KFT)});
     }
 }
 
@@ -336,7 +340,7 @@ void spectral_attenuation(HostRecords& host, Session& s) {
     for (int slot = 0; slot < kSlots; ++slot) {
         const d5813_trace_record& rec = *static_cast<const d5813_trace_record*>(d_comdata(slot));
         s.att.push_back({slot, d2_mcond_wavelen(slot, 0, 0), rec.sa_span, rec.sa_loss,
-                         d_distiorap(slot, rec.sa_span, 0), att[slot]});
+                         d_distiorap(slot, rec.sa_span, D5813_UNIT_KM), att[slot]});
         if (att[slot] > max) max = att[slot];
         if (att[slot] < min) min = att[slot];
     }

@@ -14,10 +14,9 @@
 namespace d5813_app {
 namespace {
 
-using VersionFunction = int32_t(D5813_CALL*)(void);
+using VersionFunction = decltype(&d5813_version);
 
-constexpr int32_t kHeaderVersion =
-    DATA5813_VERSION_MAJOR * 10000 + DATA5813_VERSION_MINOR * 100 + DATA5813_VERSION_PATCH;
+constexpr int32_t kHeaderVersion = DATA5813_VERSION;
 
 // 10203 -> "1.2.3".
 std::string dotted(int32_t number) {
