@@ -1,15 +1,15 @@
 #!/usr/bin/env python3
 """Checks the wavelength graphs that `d5813 demo --svg DIR` draws.
 
-  check_svg.py --dir DIR [--committed SVG] -- COMMAND...
+  check_svg.py --dir DIR [--committed SVG]... -- COMMAND...
 
 COMMAND runs d5813 (under wine for the Windows build). Both files must be
 XML; the vertical axis of each must carry the graph scale that the library
 gave the demo session (step and lower bound, as its JSON reports them and as
 `d5813 graph-scale` computes them again from the data range), with six
 division labels lower + k * step; the axes have titles with units, and the
-graphs a legend and their data. With --committed, the file of that name must
-equal the one drawn, byte for byte.
+graphs a legend and their data. Each --committed file must equal the one of
+its name drawn, byte for byte.
 """
 import argparse
 import json
@@ -87,7 +87,7 @@ def check_graph(path, scale, unit, command, series_check):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dir", required=True)
-    parser.add_argument("--committed")
+    parser.add_argument("--committed", action="append", default=[])
     parser.add_argument("command", nargs="+")
     args = parser.parse_args()
 
@@ -121,10 +121,10 @@ def main():
     check_graph(os.path.join(args.dir, "dispersion.svg"), demo["dispersion"]["graph_scale"],
                 "ps/(nm km)", args.command, dispersion_series)
 
-    if args.committed:
-        drawn = os.path.join(args.dir, os.path.basename(args.committed))
-        with open(drawn, "rb") as a, open(args.committed, "rb") as b:
-            check(a.read() == b.read(), f"{drawn} differs from {args.committed}: copy it there")
+    for committed in args.committed:
+        drawn = os.path.join(args.dir, os.path.basename(committed))
+        with open(drawn, "rb") as a, open(committed, "rb") as b:
+            check(a.read() == b.read(), f"{drawn} differs from {committed}: copy it there")
 
     for p in problems:
         print(p)

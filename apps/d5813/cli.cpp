@@ -1,7 +1,9 @@
 #include "cli.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
+#include <system_error>
 
 #include "args.h"
 
@@ -136,10 +138,12 @@ const char* const kStatusText =
     "     directory that cannot be written; nothing is printed on stdout\n";
 
 bool looks_like_option(const std::string& token) {
-    // Negative numbers are values: "-1573948", "-3.5", "-.5".
+    // Negative numbers are values ("-1573948", "-3.5", "-inf"), for the
+    // argument's own check to accept or refuse.
     if (token.size() < 2 || token[0] != '-') return false;
-    const char next = token[1];
-    return !((next >= '0' && next <= '9') || next == '.');
+    double value = 0.0;
+    const auto result = std::from_chars(token.data(), token.data() + token.size(), value);
+    return !(result.ec == std::errc{} && result.ptr == token.data() + token.size());
 }
 
 }  // namespace

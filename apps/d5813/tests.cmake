@@ -123,6 +123,8 @@ d5813_app_case(bad_resolution RC 2 ARGS sampling 1000000 10000 2.5
                STDERR_LINE "^d5813: resolution: expected a signed 32-bit integer, got '2[.]5'$")
 d5813_app_case(bad_min RC 2 ARGS graph-scale 1 inf
                STDERR_LINE "^d5813: min: expected a finite real number or nan, got 'inf'$")
+d5813_app_case(bad_max_negative_infinity RC 2 ARGS graph-scale -inf 1
+               STDERR_LINE "^d5813: max: expected a finite real number or nan, got '-inf'$")
 d5813_app_case(bad_position RC 2 ARGS wavelength --position 32768
                STDERR_LINE "^d5813: position: expected an axis position 0[.][.]450, got '32768'$")
 d5813_app_case(bad_position_451 RC 2 ARGS wavelength --position 451
@@ -178,7 +180,7 @@ add_test(NAME d5813_app_json_examples
                  --examples ${PROJECT_SOURCE_DIR}/docs/json.md)
 
 # The two graphs: XML, axes and ticks from the library's graph scale, and the
-# committed picture of the README is what the program draws.
+# committed pictures (the README shows one) are what the program draws.
 set(_d5813_run $<TARGET_FILE:d5813>)
 if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
   set(_d5813_run ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:d5813>)
@@ -186,7 +188,8 @@ endif()
 add_test(NAME d5813_app_svg
          COMMAND ${D5813_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/check_svg.py
                  --dir ${CMAKE_CURRENT_BINARY_DIR}/svg
-                 --committed ${PROJECT_SOURCE_DIR}/docs/dispersion.svg -- ${_d5813_run})
+                 --committed ${PROJECT_SOURCE_DIR}/docs/dispersion.svg
+                 --committed ${PROJECT_SOURCE_DIR}/docs/spectral.svg -- ${_d5813_run})
 
 # `cmake --install` puts d5813 in bin/, where it runs against the installed
 # library.
