@@ -649,7 +649,7 @@ D5813_API int16_t D5813_CALL d2_distbun(int32_t range, int32_t scale, int32_t* r
  *         table is known. */
 D5813_API int16_t D5813_CALL d_dis_no(int32_t key);
 /** Position of a pulse width in the capability table.
- * @param key the pulse width, in units of ten of the table's entries
+ * @param key the pulse width, in the unit of which the table's entries are tenths
  * @return the first index 0..pulse_count - 1 whose entry / 10 (unsigned, truncated) equals
  *         key; -1 when none does (a negative key never does) or no table is known. */
 D5813_API int16_t D5813_CALL d_pul_no(int32_t key);

@@ -637,12 +637,19 @@ std::string json(const Session& s) {
 
 // --- Graphs ----------------------------------------------------------------------
 
-WavelengthGraph spectral_graph(const Session& s) {
+// A graph on the library's scale: its vertical axis is the graph scale.
+WavelengthGraph graph_on(const char* title, const char* value_title, const GraphScale& scale) {
     WavelengthGraph g;
-    g.title = "Spectral attenuation of the four traces";
-    g.value_title = "attenuation (dB/km)";
-    g.lower = s.sa_scale.lower;
-    g.step = s.sa_scale.step;
+    g.title = title;
+    g.value_title = value_title;
+    g.lower = scale.lower;
+    g.step = scale.step;
+    return g;
+}
+
+WavelengthGraph spectral_graph(const Session& s) {
+    WavelengthGraph g =
+        graph_on("Spectral attenuation of the four traces", "attenuation (dB/km)", s.sa_scale);
     GraphSeries series;
     series.legend = "attenuation of each trace (dg_saGetSpectralAtt)";
     series.markers = true;
@@ -655,11 +662,8 @@ WavelengthGraph spectral_graph(const Session& s) {
 }
 
 WavelengthGraph dispersion_graph(const Session& s) {
-    WavelengthGraph g;
-    g.title = "Chromatic dispersion of the demo fibre";
-    g.value_title = "dispersion (ps/(nm km))";
-    g.lower = s.cd_scale.lower;
-    g.step = s.cd_scale.step;
+    WavelengthGraph g =
+        graph_on("Chromatic dispersion of the demo fibre", "dispersion (ps/(nm km))", s.cd_scale);
     GraphSeries series;
     series.legend = "graph_data, 451 axis positions";
     for (std::size_t p = 0; p < s.curve.size(); ++p) {
