@@ -191,6 +191,18 @@ add_test(NAME d5813_app_svg
                  --committed ${PROJECT_SOURCE_DIR}/docs/dispersion.svg
                  --committed ${PROJECT_SOURCE_DIR}/docs/spectral.svg -- ${_d5813_run})
 
+# A library without an export the program asks for (an older one without
+# d5813_version) makes --version and exports end with status 1.
+if(WIN32)
+  set(_d5813_library_name $<TARGET_FILE_NAME:DATA5813>)
+else()
+  set(_d5813_library_name $<TARGET_SONAME_FILE_NAME:DATA5813>)
+endif()
+add_test(NAME d5813_app_missing_export
+         COMMAND ${D5813_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/check_missing_export.py
+                 --library $<TARGET_FILE:DATA5813> --as ${_d5813_library_name}
+                 --dir ${CMAKE_CURRENT_BINARY_DIR}/older-library -- ${_d5813_run})
+
 # `cmake --install` puts d5813 in bin/, where it runs against the installed
 # library.
 add_test(NAME d5813_app_installed
