@@ -8,7 +8,7 @@
   check_exports.py dll  --def DATA5813.def --dll DATA5813.dll --objdump OBJDUMP
       the built DLL's export table (objdump -p): exactly the table's names at
       its ordinals, second names at their twin's address, nothing else, and no
-      run-time DLL beside the system ones.
+      imports at all (the DLL depends on no other DLL, not even the system's).
   check_exports.py so   --def DATA5813.def --so libDATA5813.so --nm NM
       the Linux library's dynamic symbols (nm -D --defined-only): exactly the
       table's C names, second names at their twin's address.
@@ -63,9 +63,6 @@ TWINS = {
 # Exports of one function under the host's name and its C name: one address
 # in the DLL (on ELF only the C name exists).
 SAME_FUNCTION = {"_d_mixeventtable@0": "_d_mixeventnum@0"}
-
-# What a 32-bit Windows DLL of ours may load at run time.
-SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll"}
 
 LINE = re.compile(r"^\s*(_(\w+)@(\d+))\s*=\s*((\w+)@(\d+))\s+@(\d+)\s*$")
 
@@ -168,8 +165,7 @@ def check_dll(rows, dll, objdump, problems):
             problems.append(f"{r.export} shares its address with {seen[rva]}")
         seen.setdefault(rva, r.export)
     for dll_name in re.findall(r"DLL Name:\s*(\S+)", dump):
-        if dll_name.lower() not in SYSTEM_DLLS:
-            problems.append(f"DLL needs {dll_name} at run time")
+        problems.append(f"DLL imports from {dll_name}")
 
 
 def check_so(rows, so, nm, problems):

@@ -18,6 +18,7 @@ packages=(
   libcli11-dev nlohmann-json3-dev
   gcc-mingw-w64-i686 g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386
+  lld-14 llvm-14
   doxygen python3-jsonschema
 )
 
@@ -89,6 +90,8 @@ step "wine prefix"
 wineboot --init >/dev/null 2>&1 || true
 wineserver -w || true
 run_preset windows
+step "windows: release package"
+cmake --build --preset windows --target package
 
 run_preset tsan
 run_preset fuzz
