@@ -2,12 +2,17 @@
 """Validates d5813 JSON documents against docs/d5813.schema.json.
 
   check_json.py --schema SCHEMA FILE...        every FILE is one document
-  check_json.py --schema SCHEMA --examples MD  every ```json block of MD,
-                                               one at least per subcommand
+  check_json.py --schema SCHEMA --examples MD [--program D5813]
+                                               every ```json block of MD,
+                                               one at least per subcommand;
+                                               with --program each must also
+                                               be what the command in the
+                                               comment above it prints
 """
 import argparse
 import json
 import re
+import subprocess
 import sys
 
 import jsonschema
@@ -26,6 +31,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--schema", required=True)
     parser.add_argument("--examples")
+    parser.add_argument("--program")
     parser.add_argument("files", nargs="*")
     args = parser.parse_args()
 
@@ -43,8 +49,20 @@ def main():
             markdown = f.read()
         blocks = re.findall(r"```json\n(.*?)```", markdown, re.S)
         documents += [(f"{args.examples} example {n + 1}", b) for n, b in enumerate(blocks)]
+        commented = re.findall(r"<!-- d5813 (.*?) -->\n```json\n(.*?)```", markdown, re.S)
+        if len(commented) != len(blocks):
+            print(f"{args.examples}: {len(blocks) - len(commented)} examples without their command")
+            failed_examples = True
+        else:
+            failed_examples = False
+        if args.program:
+            for command, block in commented:
+                run = subprocess.run([args.program] + command.split(), capture_output=True, text=True)
+                if load(run.stdout) != load(block):
+                    print(f"{args.examples}: the example of 'd5813 {command}' is not what it prints")
+                    failed_examples = True
 
-    failed = False
+    failed = bool(args.examples) and failed_examples
     commands = set()
     for name, text in documents:
         try:

@@ -174,10 +174,15 @@ d5813_app_case(json_wavelength RC 0 ARGS wavelength --position 1 --nm 1550 --jso
 d5813_app_case(json_exports RC 0 ARGS exports --json JSON)
 d5813_app_case(json_version RC 0 ARGS --version --json JSON)
 
-# The examples of docs/json.md validate too, one for every subcommand.
+# The examples of docs/json.md validate too, one for every subcommand, and
+# (natively, where the library's file name is the one shown) each is what its
+# command prints.
+if(NOT CMAKE_CROSSCOMPILING)
+  set(_d5813_examples_program --program $<TARGET_FILE:d5813>)
+endif()
 add_test(NAME d5813_app_json_examples
          COMMAND ${D5813_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/check_json.py --schema ${D5813_JSON_SCHEMA}
-                 --examples ${PROJECT_SOURCE_DIR}/docs/json.md)
+                 --examples ${PROJECT_SOURCE_DIR}/docs/json.md ${_d5813_examples_program})
 
 # The two graphs: XML, axes and ticks from the library's graph scale, and the
 # committed pictures (the README shows one) are what the program draws.
