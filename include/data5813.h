@@ -30,7 +30,9 @@
  *   mean the same to both.
  * - A slot outside 0..3, or one that holds no record, is ignored: the call has
  *   no effect and returns 0 (a null address for the address functions).
- * - Null caller addresses are never written or read.
+ * - Null caller addresses are never written or read. Copies between a host
+ *   buffer and a record or the common block behave as memmove: the buffer
+ *   may lie inside a record, graph_data or the mixed event table.
  * - Nothing is allocated, no call fails or reports an error except the
  *   lookups that return -1, and no call keeps anything between calls beyond
  *   the state named here. Calls that touch the same record or common-block
@@ -369,13 +371,15 @@ D5813_API void* D5813_CALL d_eventtbl(d5813_arg16 slot);
 D5813_API void* D5813_CALL d_autozoom(d5813_arg16 slot);
 /** The slot's logarithmic data array, as registered.
  * @param slot trace slot 0..3 (low 16 bits)
- * @return on 32-bit builds the record's `logdata` field as it stands now; on 64-bit builds the
- *         full address d_SetAddr5813() was given. Null for an empty slot or one outside 0..3. */
+ * @return the record's `logdata` field as it stands now, as an address. On 64-bit builds the
+ *         high half registered with it is added while the field still holds the registered
+ *         low half. Null for an empty slot or one outside 0..3. */
 D5813_API void* D5813_CALL d_logdata(d5813_arg16 slot);
 /** The slot's linear data array, as registered.
  * @param slot trace slot 0..3 (low 16 bits)
- * @return on 32-bit builds the record's `lindata` field as it stands now; on 64-bit builds the
- *         full address d_SetAddr5813() was given. Null for an empty slot or one outside 0..3. */
+ * @return the record's `lindata` field as it stands now, as an address. On 64-bit builds the
+ *         high half registered with it is added while the field still holds the registered
+ *         low half. Null for an empty slot or one outside 0..3. */
 D5813_API void* D5813_CALL d_lindata(d5813_arg16 slot);
 
 /** @} */
@@ -714,7 +718,11 @@ D5813_API int16_t D5813_CALL d_mixmixno(d5813_arg16 index);
  * @par Outside its limits
  * elements whose entry lies outside 1..166, whose mix entry lies outside 0..32767, or whose
  * slot is empty or outside 0..3 are skipped: their array elements keep what the caller left.
- * Arrays may lie at any alignment.
+ * Element i is skipped too when its byte offset, i times the element size, exceeds
+ * PTRDIFF_MAX (2^31 - 1 on 32-bit builds): no array can hold it. Arrays may lie at any
+ * alignment. Arrays that overlap a record or the mixed event table get no promise beyond
+ * this: each copy is made as by memmove, and the trace-mix numbers are all looked up before
+ * any element is written.
  * @par Reads
  * `dw_current`, the mixed event table, event entries and `mcond_wavelen`; writes only the
  * caller's arrays. */

@@ -3,7 +3,7 @@
 # documents and examples, and nothing of the tests or of GoogleTest.
 # The documents and the examples go to DOCSDIR.
 #   PREFIX BINDIR LIBDIR INCLUDEDIR DOCSDIR VERSION SOVERSION WINDOWS DEF_FILE
-#   SOURCE_DIR
+#   SOURCE_DIR MSVC_LIB (whether the build made DATA5813.lib)
 set(_pkg ${LIBDIR}/cmake/DATA5813)
 if(DOCSDIR STREQUAL ".")
   set(_docs "")
@@ -21,8 +21,10 @@ set(_expected
   ${_pkg}/DATA5813Targets-<config>.cmake
   ${LIBDIR}/pkgconfig/data5813.pc)
 if(WINDOWS)
-  list(APPEND _expected ${BINDIR}/DATA5813.dll ${LIBDIR}/libDATA5813.dll.a ${LIBDIR}/DATA5813.lib
-       ${LIBDIR}/DATA5813.def)
+  list(APPEND _expected ${BINDIR}/DATA5813.dll ${LIBDIR}/libDATA5813.dll.a ${LIBDIR}/DATA5813.def)
+  if(MSVC_LIB)
+    list(APPEND _expected ${LIBDIR}/DATA5813.lib)
+  endif()
 else()
   list(APPEND _expected ${LIBDIR}/libDATA5813.so ${LIBDIR}/libDATA5813.so.${SOVERSION}
        ${LIBDIR}/libDATA5813.so.${VERSION})

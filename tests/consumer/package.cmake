@@ -2,6 +2,7 @@
 # configuration into OUT, checks the archive's layout, and unpacks it into
 # OUT/unpacked, where the consumer tests build against it alone.
 #   BUILD_DIR OUT PACKAGE_NAME EXTENSION CONFIG WINDOWS SOURCE_DIR
+#   MSVC_LIB (whether the build made DATA5813.lib)
 cmake_minimum_required(VERSION 3.20)
 file(REMOVE_RECURSE "${OUT}")
 set(_config)
@@ -36,8 +37,10 @@ endforeach()
 # What a host team gets, in the places the README names.
 if(WINDOWS)
   set(_docs "")
-  set(_required bin/DATA5813.dll bin/d5813.exe lib/DATA5813.lib lib/libDATA5813.dll.a
-      lib/DATA5813.def)
+  set(_required bin/DATA5813.dll bin/d5813.exe lib/libDATA5813.dll.a lib/DATA5813.def)
+  if(MSVC_LIB)
+    list(APPEND _required lib/DATA5813.lib)
+  endif()
   set(_allowed "^(bin/[^/]+[.](exe|dll)|lib/.*|include/data5813[.]h|examples/.*|LICENSE|CHANGELOG[.]md|README[.]md)$")
 else()
   set(_docs "share/doc/DATA5813/")

@@ -1,16 +1,15 @@
-# The built DLL is the release one: no import directory entries, no build
-# timestamp, no debug information inside (it names DATA5813.dll.debug
-# instead), and a version resource with the header's version.
-#   DLL OBJDUMP VERSION
+# The built DLL is the release one (its imports are checked with its
+# exports, tools/check_exports.py): no build timestamp, no debug information
+# inside (it names DATA5813.dll.debug instead), a version resource with the
+# header's version, and no static constructors, which nothing would run
+# without the C run-time start-up.
+#   DLL OBJDUMP NM VERSION
 cmake_minimum_required(VERSION 3.20)
 execute_process(COMMAND "${OBJDUMP}" -p -h "${DLL}" OUTPUT_VARIABLE _dump RESULT_VARIABLE _rc)
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} -p -h ${DLL} failed")
 endif()
 set(_problems)
-if(_dump MATCHES "DLL Name: *([^\n]+)")
-  list(APPEND _problems "imports from ${CMAKE_MATCH_1}")
-endif()
 if(NOT _dump MATCHES "\nTime/Date[ \t]+Thu Jan  1 00:00:00 1970\n")
   list(APPEND _problems "carries a build timestamp")
 endif()
@@ -22,6 +21,24 @@ if(NOT _dump MATCHES " [.]gnu_debuglink ")
 endif()
 if(NOT EXISTS "${DLL}.debug")
   list(APPEND _problems "has no debug file beside it")
+endif()
+
+# The constructor table between the linker's __CTOR_LIST__ and __DTOR_LIST__
+# holds only its two 4-byte end marks.
+if(EXISTS "${DLL}.debug")
+  execute_process(COMMAND "${NM}" "${DLL}.debug" OUTPUT_VARIABLE _symbols)
+  string(REGEX MATCH "([0-9a-f]+) T ___CTOR_LIST__" _match "${_symbols}")
+  set(_ctor "${CMAKE_MATCH_1}")
+  string(REGEX MATCH "([0-9a-f]+) T ___DTOR_LIST__" _match "${_symbols}")
+  set(_dtor "${CMAKE_MATCH_1}")
+  if(_ctor AND _dtor)
+    math(EXPR _table "0x${_dtor} - 0x${_ctor}")
+    if(NOT _table EQUAL 8)
+      list(APPEND _problems "has static constructors, which no start-up code runs")
+    endif()
+  else()
+    list(APPEND _problems "debug file names no constructor table")
+  endif()
 endif()
 
 # (Plain words only: a stray bracket would break the list.)
@@ -44,4 +61,4 @@ if(_problems)
   list(JOIN _problems "\n  " _text)
   message(FATAL_ERROR "${DLL}:\n  ${_text}")
 endif()
-message(STATUS "${DLL}: imports nothing, no timestamp, stripped, version ${VERSION}")
+message(STATUS "${DLL}: no timestamp, stripped, no constructors, version ${VERSION}")
