@@ -10,7 +10,7 @@ if [ "${D5813_SKIP_INSTALL:-0}" != 1 ] && [ "$(id -u)" -eq 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -q >/dev/null
   apt-get install -y -q --no-install-recommends \
-    build-essential cmake make googletest libgtest-dev libcli11-dev nlohmann-json3-dev python3 >/dev/null
+    build-essential cmake make googletest libgtest-dev nlohmann-json3-dev python3 >/dev/null
 fi
 
 cmake --preset native >/dev/null

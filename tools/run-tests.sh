@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The test command: on a Debian 12 machine as root it installs what the build
 # needs, then configures, builds and tests every target:
-#   native      Linux x86-64 shared library
+#   native      Linux x86-64 shared library, and the header's HTML reference
 #   sanitize    the same under ASan + UBSan, stopping at the first report
 #   windows     the 32-bit DLL, its tests run under wine against the real DLL,
 #               and its release package
@@ -25,6 +25,7 @@ packages=(
   wine wine32:i386
   lld-14 llvm-14
   gcc-multilib g++-multilib
+  doxygen python3-jsonschema
 )
 
 install_packages() {
@@ -87,6 +88,10 @@ python3 tools/gen_vectors.py --check
 python3 tools/gen_bench_pow10.py --check
 
 run_preset native
+
+step "docs: the HTML reference of the header"
+cmake --build --preset native --target docs
+
 run_preset sanitize
 
 step "wine prefix"

@@ -5,12 +5,15 @@
 #include <limits>
 #include <system_error>
 
+#include "data5813.h"
+
 namespace d5813_app {
 namespace {
 
 // The unit codes of d_distiorap; any code the library does not name gives cm.
 constexpr DistanceUnit kUnits[] = {
-    {"km", 0}, {"m", 1}, {"kft", 2}, {"ft", 3}, {"mile", 4}, {"cm", 5},
+    {"km", D5813_UNIT_KM}, {"m", D5813_UNIT_M},       {"kft", D5813_UNIT_KFT},
+    {"ft", D5813_UNIT_FT}, {"mile", D5813_UNIT_MILE}, {"cm", D5813_UNIT_CM},
 };
 
 template <typename Int>
@@ -45,6 +48,14 @@ int16_t parse_int16(const std::string& argument, const std::string& text) {
     return value;
 }
 
+int16_t parse_axis_position(const std::string& argument, const std::string& text) {
+    int16_t value = 0;
+    if (!convert_whole(text, value) || value < 0 || value >= D5813_GRAPH_POINTS) {
+        throw UsageError(argument, "an axis position 0..450", text);
+    }
+    return value;
+}
+
 double parse_real(const std::string& argument, const std::string& text, bool allow_nan) {
     const char* expected = allow_nan ? "a finite real number or nan" : "a finite real number";
     const char* first = text.data();
@@ -60,7 +71,8 @@ double parse_real(const std::string& argument, const std::string& text, bool all
 
 int32_t parse_index_of_refraction(const std::string& argument, const std::string& text) {
     // Decimal digits only, so that 1.4682 becomes 1468200 without a rounding.
-    const std::string expected = "a positive index of refraction with at most 6 decimals (1.4682)";
+    const std::string expected =
+        "an index of refraction 0.000001..2147.483647 with at most 6 decimals (1.4682)";
     const std::size_t point = text.find('.');
     const std::string whole = text.substr(0, point);
     const std::string decimals = point == std::string::npos ? "" : text.substr(point + 1);

@@ -16,6 +16,8 @@ public:
 
 int32_t parse_int32(const std::string& argument, const std::string& text);
 int16_t parse_int16(const std::string& argument, const std::string& text);
+// An axis position of the wavelength graphs, 0..450.
+int16_t parse_axis_position(const std::string& argument, const std::string& text);
 // A finite real; with allow_nan also "nan".
 double parse_real(const std::string& argument, const std::string& text, bool allow_nan);
 // An index of refraction written as a decimal with at most six decimals

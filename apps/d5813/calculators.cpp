@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,12 +11,11 @@
 #include "commands.h"
 #include "data5813.h"
 #include "host.h"
+#include "json_doc.h"
 #include "output.h"
 
 namespace d5813_app {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 // "name  value" lines with the values in one column.
 class Fields {
@@ -39,8 +37,6 @@ private:
     std::vector<std::pair<std::string, std::string>> lines_;
 };
 
-std::string dump(const Json& j) { return j.dump(2) + "\n"; }
-
 }  // namespace
 
 CommandResult run_distance(const std::string& count_text, const std::string& ior_text,
@@ -55,13 +51,14 @@ CommandResult run_distance(const std::string& count_text, const std::string& ior
     const double cm = d_disior(0, count);
 
     if (json) {
-        return {dump(Json{{"count", count},
-                          {"ior", ior},
-                          {"unit", unit.name},
-                          {"unit_code", unit.code},
-                          {"distance", distance},
-                          {"cm", cm}}),
-                "", 0};
+        Json j = json_document("distance");
+        j["count"] = count;
+        j["ior"] = ior;
+        j["unit"] = unit.name;
+        j["unit_code"] = unit.code;
+        j["distance"] = json_real(distance);
+        j["cm"] = json_real(cm);
+        return {json_text(j), "", 0};
     }
     Fields f;
     f.add("count", integer(count));
@@ -90,10 +87,12 @@ CommandResult run_scales(const std::string& range_text, bool json) {
         result.status = 1;
     }
     if (json) {
-        Json j = {{"range", range}, {"status", status}};
+        Json j = json_document("scales");
+        j["range"] = range;
+        j["status"] = status;
         j["list"] = status == 0 ? Json(list) : Json(nullptr);
         j["scales"] = scales;
-        result.out = dump(j);
+        result.out = json_text(j);
     } else if (status == 0) {
         result.out = "scales of range " + integer(range) + " (d2_distrange " + integer(status) +
                      "), largest first:\n";
@@ -129,11 +128,14 @@ CommandResult run_sampling(const std::string& range_text, const std::string& sca
         result.status = 1;
     }
     if (json) {
-        Json j = {
-            {"range", range}, {"scale", scale}, {"resolution", resolution}, {"status", status}};
+        Json j = json_document("sampling");
+        j["range"] = range;
+        j["scale"] = scale;
+        j["resolution"] = resolution;
+        j["status"] = status;
         j["step"] = status == 0 ? Json(out[1]) : Json(nullptr);
         j["points"] = status == 0 ? Json(out[2]) : Json(nullptr);
-        result.out = dump(j);
+        result.out = json_text(j);
     } else if (status == 0) {
         Fields f;
         f.add("range", integer(range));
@@ -158,11 +160,12 @@ CommandResult run_graph_scale(const std::string& max_text, const std::string& mi
     double lower = 0.0;
     dg_cdCalcGraphScale(&step, &lower);
     if (json) {
-        // JSON has no NaN: such a value is written as null.
-        return {
-            dump(Json{
-                {"max", stored_max}, {"min", stored_min}, {"step", step}, {"lower_bound", lower}}),
-            "", 0};
+        Json j = json_document("graph-scale");
+        j["max"] = json_real(stored_max);
+        j["min"] = json_real(stored_min);
+        j["step"] = json_real(step);
+        j["lower_bound"] = json_real(lower);
+        return {json_text(j), "", 0};
     }
     Fields f;
     f.add("max", real_exact(stored_max));
@@ -178,24 +181,24 @@ CommandResult run_wavelength(const std::string* position_text, const std::string
         throw UsageError("wavelength: expected --position <position> or --nm <wavelength>");
     }
     // Convert both arguments before anything is printed.
-    const int16_t position = position_text ? parse_int16("position", *position_text) : 0;
+    const int16_t position = position_text ? parse_axis_position("position", *position_text) : 0;
     const double nm = nm_text ? parse_real("nm", *nm_text, false) : 0.0;
     d_ini_commem();
-    Json j = Json::object();
+    Json j = json_document("wavelength");
     Fields f;
     if (position_text) {
         const double wavelength = dg_PositionToWavelen(position);
-        j["position_to_nm"] = {{"position", position}, {"nm", wavelength}};
+        j["position_to_nm"] = {{"position", position}, {"nm", json_real(wavelength)}};
         f.add("position " + integer(position),
               real_exact(wavelength) + " nm (dg_PositionToWavelen)");
     }
     if (nm_text) {
         const int32_t to_position = dg_WavelenToPosition(nm);
-        j["nm_to_position"] = {{"nm", nm}, {"position", to_position}};
+        j["nm_to_position"] = {{"nm", json_real(nm)}, {"position", to_position}};
         f.add(real_exact(nm) + " nm",
               "position " + integer(to_position) + " (dg_WavelenToPosition)");
     }
-    return {json ? dump(j) : f.render(), "", 0};
+    return {json ? json_text(j) : f.render(), "", 0};
 }
 
 }  // namespace d5813_app

@@ -12,7 +12,8 @@ struct CommandResult {
     int status = 0;
 };
 
-CommandResult run_demo(bool json);
+// With svg_dir set, the two wavelength graphs are also written there.
+CommandResult run_demo(bool json, const std::string* svg_dir);
 CommandResult run_distance(const std::string& count, const std::string& ior,
                            const std::string& unit, bool json);
 CommandResult run_scales(const std::string& range, bool json);
@@ -21,5 +22,6 @@ CommandResult run_sampling(const std::string& range, const std::string& scale,
 CommandResult run_graph_scale(const std::string& max, const std::string& min, bool json);
 CommandResult run_wavelength(const std::string* position, const std::string* nm, bool json);
 CommandResult run_exports(bool json);
+CommandResult run_version(bool json);
 
 }  // namespace d5813_app

@@ -5,19 +5,23 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <nlohmann/json.hpp>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "args.h"
 #include "commands.h"
 #include "data5813.h"
 #include "host.h"
+#include "json_doc.h"
 #include "output.h"
+#include "svg.h"
 
 namespace d5813_app {
 namespace {
 
-using Json = nlohmann::ordered_json;
 using Align = Table::Align;
 
 constexpr int kSlots = 4;
@@ -74,9 +78,18 @@ constexpr std::array<EventSetup, 5> kEvents = {{
 // Span from the front end to the splice (pure fibre) and its loss.
 constexpr std::array<int32_t, kSlots> kSpanLoss = {551, 515, 323, 353};
 
-// Chromatic dispersion at 1625 and 1310 nm, ps/(nm km).
-constexpr double kDispersionMax = 21.2;
-constexpr double kDispersionMin = 0.3;
+// The fibre's chromatic dispersion over the wavelength axis, in ps/(nm km):
+// D = S0 / 4 (nm - nm0^4 / nm^3), a standard single-mode fibre whose zero
+// lies at the axis' first wavelength. Plain products and quotients only, so
+// that every platform computes the same bits.
+constexpr double kZeroDispersionNm = 1300.0;
+constexpr double kZeroDispersionSlope = 0.092;  // S0, ps/(nm^2 km)
+
+double dispersion_at(double nm) {
+    const double zero4 =
+        kZeroDispersionNm * kZeroDispersionNm * kZeroDispersionNm * kZeroDispersionNm;
+    return kZeroDispersionSlope / 4.0 * (nm - zero4 / (nm * nm * nm));
+}
 
 // --- What the session reads back ----------------------------------------------
 
@@ -158,6 +171,7 @@ struct Session {
     std::vector<PositionRow> positions;
     std::vector<AttRow> att;
     GraphScale sa_scale;
+    std::vector<double> curve;  // graph_data as dg_cdGetGraphData copies it out
     GraphScale cd_scale;
     double cursor_nm;
     int16_t cursor_position;
@@ -277,7 +291,9 @@ void read_events(Session& s) {
     s.extract_start = 0;
     s.extract_count = 5;
     const std::array<std::pair<int32_t, const char*>, 3> modes = {
-        {{0, "trace"}, {1, "mixed"}, {2, "trace-mix"}}};
+        {{D5813_EXTRACT_TRACE, "trace"},
+         {D5813_EXTRACT_MIXED, "mixed"},
+         {D5813_EXTRACT_TRACE_MIX, "trace-mix"}}};
     for (std::size_t m = 0; m < modes.size(); ++m) {
         const auto n = static_cast<std::size_t>(s.extract_count);
         std::vector<void*> entries(n, nullptr);
@@ -298,14 +314,16 @@ void read_events(Session& s) {
     std::vector<d5813_event_entry> copies(n);
     std::vector<int16_t> numbers(n, -1);
     std::vector<int32_t> wavelens(n, 0);
-    dg_GetEventTable2(1, 0, s.mix_count, copies.data(), numbers.data(), wavelens.data());
+    dg_GetEventTable2(D5813_EXTRACT_MIXED, 0, s.mix_count, copies.data(), numbers.data(),
+                      wavelens.data());
     for (std::size_t i = 0; i < n; ++i) {
         const int16_t trace = d_mixtracenum(static_cast<int32_t>(i));
         const auto position = load<int32_t>(copies[i].data, kEventPosition);
         s.positions.push_back({numbers[i], trace, copies[i].event_no,
                                load<int16_t>(copies[i].data, kEventKind), wavelens[i], position,
                                load<int32_t>(copies[i].data, kEventLoss),
-                               d_distiorap(trace, position, 0), d_distiorap(trace, position, 2)});
+                               d_distiorap(trace, position, D5813_UNIT_KM),
+                               d_distiorap(trace, position, D5813_UNIT_KFT)});
     }
 }
 
@@ -322,7 +340,7 @@ void spectral_attenuation(HostRecords& host, Session& s) {
     for (int slot = 0; slot < kSlots; ++slot) {
         const d5813_trace_record& rec = *static_cast<const d5813_trace_record*>(d_comdata(slot));
         s.att.push_back({slot, d2_mcond_wavelen(slot, 0, 0), rec.sa_span, rec.sa_loss,
-                         d_distiorap(slot, rec.sa_span, 0), att[slot]});
+                         d_distiorap(slot, rec.sa_span, D5813_UNIT_KM), att[slot]});
         if (att[slot] > max) max = att[slot];
         if (att[slot] < min) min = att[slot];
     }
@@ -333,8 +351,20 @@ void spectral_attenuation(HostRecords& host, Session& s) {
 }
 
 void dispersion(Session& s) {
-    double max = kDispersionMax;
-    double min = kDispersionMin;
+    // The host writes the curve into graph_data, one value per axis position.
+    double* graph = nullptr;
+    dg_cdGraphData(&graph);
+    for (int16_t p = 0; p < D5813_GRAPH_POINTS; ++p) {
+        graph[p] = dispersion_at(dg_PositionToWavelen(p));
+    }
+    s.curve.assign(D5813_GRAPH_POINTS, 0.0);
+    dg_cdGetGraphData(s.curve.data());
+    double max = s.curve[0];
+    double min = s.curve[0];
+    for (const double v : s.curve) {
+        if (v > max) max = v;
+        if (v < min) min = v;
+    }
     dg_cdMaxMin(&max, &min, 1);
     dg_cdMaxMin(&s.cd_scale.max, &s.cd_scale.min, 0);
     dg_cdCalcGraphScale(&s.cd_scale.step, &s.cd_scale.lower);
@@ -369,7 +399,7 @@ const char* kind_name(int16_t kind) { return kind >= 0 && kind < 5 ? kKindNames[
 std::string report(const Session& s) {
     std::string out;
     out += "d5813 demo: a host session over four trace records\n";
-    out += "Ranges, scales and sampling steps in cm; event positions in time-of-flight counts.\n";
+    out += "Ranges, scales and steps in cm; event positions in time-of-flight counts.\n";
 
     out += "\nTrace records (d_SetAddr5813, d2_mcond_wavelen, wavelength axis)\n";
     Table traces({{"slot", Align::right},
@@ -384,14 +414,14 @@ std::string report(const Session& s) {
     }
     out += traces.render();
 
-    out += "\nLinked measurement conditions (written through slot " + i(kLinkedSlot) +
+    out += "\nLinked conditions (written through slot " + i(kLinkedSlot) +
            "; zero cursor again through slot " + i(kUnlinkedSlot) + ")\n";
     Table linked({{"slot", Align::right},
                   {"linked_cond", Align::right},
                   {"range (cm)", Align::right},
                   {"pulse (ns)", Align::right},
                   {"resolution (cm)", Align::right},
-                  {"zero cursor (count)", Align::right}});
+                  {"zero cursor", Align::right}});
     for (const LinkedRow& l : s.linked) {
         linked.add_row({i(l.slot), i(l.linked_cond), i(l.range), i(l.pulse), i(l.resolution),
                         i(l.zero_cursor)});
@@ -399,7 +429,7 @@ std::string report(const Session& s) {
     out += linked.render();
 
     out += "\nScales of range " + i(s.range) + " cm (d2_distrange " + i(s.range_status) +
-           "), sampling of the current trace, slot " + i(s.current) + " (d2_distbun)\n";
+           "), sampled for slot " + i(s.current) + " (d2_distbun)\n";
     Table scales({{"scale (cm/div)", Align::right},
                   {"status", Align::right},
                   {"sampling step (cm)", Align::right},
@@ -426,11 +456,11 @@ std::string report(const Session& s) {
     out += mix.render();
 
     out += "\nEvent extracts (dg_GetEventTable), start " + i(s.extract_start) + ", count " +
-           i(s.extract_count) + ", current slot " + i(s.current) + "; numbers start as -1\n";
+           i(s.extract_count) + ", current slot " + i(s.current) + "\n";
+    out += "  entries as slot #entry; numbers start as -1\n";
     std::vector<Table::Column> columns = {{"i", Align::right}};
     for (const ExtractMode& m : s.modes) {
-        const std::string tag = m.name + std::string(" (") + i(m.mode) + ")";
-        columns.push_back({tag + " entry", Align::left});
+        columns.push_back({m.name + std::string(" (") + i(m.mode) + ")", Align::left});
         columns.push_back({m.mode == 0 ? "event" : "mix", Align::right});
         columns.push_back({"nm", Align::right});
     }
@@ -453,12 +483,12 @@ std::string report(const Session& s) {
     out += "\nEvent positions (mixed mode copies, dg_GetEventTable2; d_distiorap)\n";
     Table positions({{"mix", Align::right},
                      {"trace", Align::right},
-                     {"wavelength (nm)", Align::right},
+                     {"nm", Align::right},
                      {"event", Align::right},
                      {"kind", Align::left},
-                     {"position (count)", Align::right},
-                     {"distance (km)", Align::right},
-                     {"distance (kft)", Align::right},
+                     {"count", Align::right},
+                     {"km", Align::right},
+                     {"kft", Align::right},
                      {"loss (mdB)", Align::right}});
     for (const PositionRow& p : s.positions) {
         positions.add_row({i(p.mix), i(p.trace), i(p.wavelen), i(p.event), kind_name(p.kind),
@@ -468,7 +498,7 @@ std::string report(const Session& s) {
 
     out += "\nSpectral attenuation (dg_saGetSpectralAtt), span front end to splice\n";
     Table att({{"slot", Align::right},
-               {"wavelength (nm)", Align::right},
+               {"nm", Align::right},
                {"span (count)", Align::right},
                {"span (km)", Align::right},
                {"loss (mdB)", Align::right},
@@ -481,11 +511,16 @@ std::string report(const Session& s) {
     auto scale_lines = [&](const GraphScale& g, const char* unit, const char* call) {
         out += "  data range " + real_fixed(g.min, 4) + " to " + real_fixed(g.max, 4) + " " + unit +
                "\n  graph scale (" + call + "): step " + real_exact(g.step) + ", lower bound " +
-               real_exact(g.lower) + " " + unit + "\n";
+               real_exact(g.lower) + " " + unit + "\n  divisions:";
+        for (const std::string& label : division_labels(g.lower, g.step)) out += " " + label;
+        out += "\n";
     };
     scale_lines(s.sa_scale, "dB/km", "dg_saCalcGraphScale");
 
-    out += "\nChromatic dispersion graph (dg_cdMaxMin, dg_cdCalcGraphScale)\n";
+    out += "\nChromatic dispersion graph (dg_cdGraphData, dg_cdMaxMin, dg_cdCalcGraphScale)\n";
+    out += "  curve: " + i(static_cast<int64_t>(s.curve.size())) + " graph_data values, " +
+           real_fixed(s.curve.front(), 4) + " at 1300 nm to " + real_fixed(s.curve.back(), 4) +
+           " at 1660 nm\n";
     scale_lines(s.cd_scale, "ps/(nm km)", "dg_cdCalcGraphScale");
     out +=
         "  cursor " + real_exact(s.cursor_nm) + " nm, axis position " + i(s.cursor_position) + "\n";
@@ -500,23 +535,31 @@ Json entry_json(const EntryRef& e) {
 }
 
 Json scale_json(const GraphScale& g) {
-    return Json{{"max", g.max}, {"min", g.min}, {"step", g.step}, {"lower_bound", g.lower}};
+    Json divisions = Json::array();
+    for (const std::string& label : division_labels(g.lower, g.step)) divisions.push_back(label);
+    return Json{{"max", json_real(g.max)},
+                {"min", json_real(g.min)},
+                {"step", json_real(g.step)},
+                {"lower_bound", json_real(g.lower)},
+                {"division_labels", divisions}};
 }
 
 std::string json(const Session& s) {
-    Json j;
+    Json j = json_document("demo");
     j["units"] = {{"range", "cm"},
                   {"scale", "cm/div"},
                   {"sampling_step", "cm"},
                   {"event_position", "time-of-flight count"},
-                  {"loss", "mdB"}};
+                  {"loss", "mdB"},
+                  {"attenuation", "dB/km"},
+                  {"dispersion", "ps/(nm km)"}};
     for (const TraceRow& t : s.traces) {
         j["traces"].push_back({{"slot", t.slot},
                                {"registered", t.registered},
                                {"wavelength_nm", t.wavelen},
                                {"ior", t.ior},
                                {"axis_position", t.axis_position},
-                               {"axis_nm", t.axis_nm}});
+                               {"axis_nm", json_real(t.axis_nm)}});
     }
     j["linked"]["written_through_slot"] = kLinkedSlot;
     j["linked"]["zero_cursor_again_through_slot"] = kUnlinkedSlot;
@@ -569,8 +612,8 @@ std::string json(const Session& s) {
                                        {"event", p.event},
                                        {"kind", kind_name(p.kind)},
                                        {"position", p.position},
-                                       {"km", p.km},
-                                       {"kft", p.kft},
+                                       {"km", json_real(p.km)},
+                                       {"kft", json_real(p.kft)},
                                        {"loss_mdb", p.loss}});
     }
     Json& att = j["spectral_attenuation"];
@@ -578,21 +621,85 @@ std::string json(const Session& s) {
         att["slots"].push_back({{"slot", a.slot},
                                 {"wavelength_nm", a.wavelen},
                                 {"span", a.span},
-                                {"span_km", a.span_km},
+                                {"span_km", json_real(a.span_km)},
                                 {"loss_mdb", a.loss},
-                                {"db_per_km", a.att}});
+                                {"db_per_km", json_real(a.att)}});
     }
     att["graph_scale"] = scale_json(s.sa_scale);
+    Json curve = Json::array();
+    for (const double v : s.curve) curve.push_back(json_real(v));
+    j["dispersion"]["graph_data"] = curve;
     j["dispersion"]["graph_scale"] = scale_json(s.cd_scale);
-    j["dispersion"]["cursor_nm"] = s.cursor_nm;
+    j["dispersion"]["cursor_nm"] = json_real(s.cursor_nm);
     j["dispersion"]["cursor_position"] = s.cursor_position;
-    return j.dump(2) + "\n";
+    return json_text(j);
+}
+
+// --- Graphs ----------------------------------------------------------------------
+
+// A graph on the library's scale: its vertical axis is the graph scale.
+WavelengthGraph graph_on(const char* title, const char* value_title, const GraphScale& scale) {
+    WavelengthGraph g;
+    g.title = title;
+    g.value_title = value_title;
+    g.lower = scale.lower;
+    g.step = scale.step;
+    return g;
+}
+
+WavelengthGraph spectral_graph(const Session& s) {
+    WavelengthGraph g =
+        graph_on("Spectral attenuation of the four traces", "attenuation (dB/km)", s.sa_scale);
+    GraphSeries series;
+    series.legend = "attenuation of each trace (dg_saGetSpectralAtt)";
+    series.markers = true;
+    for (const AttRow& a : s.att) {
+        if (a.att == D5813_SA_MARKER) continue;  // no span set in that slot
+        series.points.emplace_back(static_cast<double>(a.wavelen), a.att);
+    }
+    g.series.push_back(series);
+    return g;
+}
+
+WavelengthGraph dispersion_graph(const Session& s) {
+    WavelengthGraph g =
+        graph_on("Chromatic dispersion of the demo fibre", "dispersion (ps/(nm km))", s.cd_scale);
+    GraphSeries series;
+    series.legend = "graph_data, 451 axis positions";
+    for (std::size_t p = 0; p < s.curve.size(); ++p) {
+        series.points.emplace_back(dg_PositionToWavelen(static_cast<int16_t>(p)), s.curve[p]);
+    }
+    g.series.push_back(series);
+    g.has_cursor = true;
+    g.cursor_nm = s.cursor_nm;
+    g.cursor_legend = "cursor at " + real_exact(s.cursor_nm) + " nm";
+    return g;
+}
+
+void write_file(const std::string& dir, const char* name, const std::string& text) {
+    const std::string path = dir + "/" + name;
+    std::ofstream file(std::filesystem::path(dir) / name, std::ios::binary | std::ios::trunc);
+    file << text;
+    file.close();
+    if (!file) throw UsageError("svg: cannot write '" + path + "'");
+}
+
+void write_graphs(const Session& s, const std::string& dir) {
+    if (dir.empty()) throw UsageError("svg: expected a directory, got ''");
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (!std::filesystem::is_directory(dir, ec)) {
+        throw UsageError("svg: cannot create the directory '" + dir + "'");
+    }
+    write_file(dir, "spectral.svg", render_svg(spectral_graph(s)));
+    write_file(dir, "dispersion.svg", render_svg(dispersion_graph(s)));
 }
 
 }  // namespace
 
-CommandResult run_demo(bool as_json) {
+CommandResult run_demo(bool as_json, const std::string* svg_dir) {
     const Session session = run_session();
+    if (svg_dir) write_graphs(session, *svg_dir);
     return {as_json ? json(session) : report(session), "", 0};
 }
 

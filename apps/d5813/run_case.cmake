@@ -4,7 +4,9 @@
 #         [-DSTDOUT_REGEX=<regex>]   stdout must match
 #         [-DSTDERR_LINE=<regex>]    stderr must be exactly one line matching it
 #                                    (and stdout must then be empty)
-#         [-DJSON_TOOL=<python3>]    stdout must parse with python3 -m json.tool
+#         [-DJSON_CHECK=<command>]   stdout, in a file given as the last
+#                                    argument, must pass the command
+#         [-DMAX_WIDTH=<n>]          no line of stdout is longer than n
 #         -P run_case.cmake
 # Lists use "|" so that they pass through add_test unchanged.
 cmake_minimum_required(VERSION 3.20)
@@ -54,14 +56,25 @@ if(DEFINED STDERR_LINE)
   endif()
 endif()
 
-if(DEFINED JSON_TOOL)
+if(DEFINED MAX_WIDTH)
+  string(REPLACE "\n" ";" _lines "${_out}")
+  foreach(_line IN LISTS _lines)
+    string(LENGTH "${_line}" _length)
+    if(_length GREATER MAX_WIDTH)
+      fail("a line of ${_length} columns, more than ${MAX_WIDTH}: '${_line}'")
+    endif()
+  endforeach()
+endif()
+
+if(DEFINED JSON_CHECK)
+  string(REPLACE "|" ";" _check "${JSON_CHECK}")
   string(MD5 _hash "${ARGS}")
   set(_json ${CMAKE_CURRENT_BINARY_DIR}/d5813-${_hash}.json)
   file(WRITE ${_json} "${_out}")
-  execute_process(COMMAND ${JSON_TOOL} -m json.tool ${_json}
-                  RESULT_VARIABLE _json_rc OUTPUT_QUIET ERROR_VARIABLE _json_err)
+  execute_process(COMMAND ${_check} ${_json}
+                  RESULT_VARIABLE _json_rc OUTPUT_VARIABLE _json_out ERROR_VARIABLE _json_err)
   file(REMOVE ${_json})
   if(NOT _json_rc EQUAL 0)
-    fail("stdout is not JSON: ${_json_err}")
+    fail("stdout does not pass ${_check}: ${_json_out}${_json_err}")
   endif()
 endif()

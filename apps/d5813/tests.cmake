@@ -3,9 +3,9 @@
 # the same expected output as the native one.
 
 # d5813_app_case(<name> RC <status> ARGS <args...> [FILE <expected stdout>]
-#                [STDOUT <regex>] [STDERR_LINE <regex>] [JSON])
+#                [STDOUT <regex>] [STDERR_LINE <regex>] [JSON] [MAX_WIDTH <columns>])
 function(d5813_app_case name)
-  cmake_parse_arguments(C "JSON" "RC;FILE;STDOUT;STDERR_LINE" "ARGS" ${ARGN})
+  cmake_parse_arguments(C "JSON" "RC;FILE;STDOUT;STDERR_LINE;MAX_WIDTH" "ARGS" ${ARGN})
   list(JOIN C_ARGS "|" _args)
   set(_defs "-DEXE=$<TARGET_FILE:d5813>" "-DARGS=${_args}" "-DEXPECT_RC=${C_RC}")
   if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
@@ -22,14 +22,21 @@ function(d5813_app_case name)
     list(APPEND _defs "-DSTDERR_LINE=${C_STDERR_LINE}")
   endif()
   if(C_JSON)
-    list(APPEND _defs "-DJSON_TOOL=${D5813_PYTHON3}")
+    list(APPEND _defs "-DJSON_CHECK=${D5813_PYTHON3}|${CMAKE_CURRENT_SOURCE_DIR}/check_json.py|--schema|${D5813_JSON_SCHEMA}")
+  endif()
+  if(C_MAX_WIDTH)
+    list(APPEND _defs "-DMAX_WIDTH=${C_MAX_WIDTH}")
   endif()
   add_test(NAME d5813_app_${name}
            COMMAND ${CMAKE_COMMAND} ${_defs} -P ${CMAKE_CURRENT_SOURCE_DIR}/run_case.cmake)
 endfunction()
 
-# The demo prints the committed report, natively and under wine alike.
-d5813_app_case(demo RC 0 ARGS demo FILE demo.expected)
+find_program(D5813_PYTHON3 NAMES python3 REQUIRED)
+set(D5813_JSON_SCHEMA ${PROJECT_SOURCE_DIR}/docs/d5813.schema.json)
+
+# The demo prints the committed report, natively and under wine alike, in
+# 80 columns.
+d5813_app_case(demo RC 0 ARGS demo FILE demo.expected MAX_WIDTH 80)
 d5813_app_case(demo_plain RC 0 ARGS "" FILE demo.expected)
 d5813_app_case(demo_json RC 0 ARGS demo --json FILE demo.json.expected)
 
@@ -82,14 +89,24 @@ d5813_app_case(wavelength_both_ways RC 0 ARGS wavelength --position 1 --nm 1661
                STDOUT "position 1 +1300[.]8 nm .*1661 nm +position 451 ")
 d5813_app_case(wavelength_below_axis RC 0 ARGS wavelength --nm 1299
                STDOUT "position -1 ")
+d5813_app_case(wavelength_axis_ends RC 0 ARGS wavelength --position=450 --nm 1300
+               STDOUT "position 450 +1660 nm .*1300 nm +position 0 ")
 
 # Every export resolves in the loaded library (status 1 otherwise),
 # including both functions named d_mixeventnum.
 d5813_app_case(exports_resolve RC 0 ARGS exports
                STDOUT "_d_mixeventnum@0 +d_mixeventtable +0 +yes\n.*_d_mixeventnum@4 +d_mixeventnum +4 +yes\n")
 
-d5813_app_case(help RC 0 ARGS --help STDOUT "Usage: d5813 ")
-d5813_app_case(help_distance RC 0 ARGS distance --help STDOUT "ior INDEX REQUIRED .*1[.]4682")
+# The help names every subcommand and the exit statuses.
+d5813_app_case(help RC 0 ARGS --help
+               STDOUT "^Usage: d5813 .*demo .*distance .*scales .*sampling .*graph-scale .*wavelength .*exports .*Exit status:\n  0  done\n  1  the library refused: .*\n  2  bad input: ")
+d5813_app_case(help_distance RC 0 ARGS distance --help
+               STDOUT "^Usage: d5813 distance COUNT IOR UNIT [[]--json[]]\n.*IOR +group index of refraction, 0[.]000001[.][.]2147[.]483647 .*Exit status:")
+d5813_app_case(help_wavelength RC 0 ARGS wavelength -h STDOUT "--position P +axis position, 0[.][.]450 ")
+
+# The version of the loaded library, beside the header's.
+d5813_app_case(version RC 0 ARGS --version
+               STDOUT "^d5813 [0-9]+[.][0-9]+[.][0-9]+\nlibrary ([0-9.]+) [(]d5813_version [0-9]+[)], [^\n]*DATA5813[^\n]*\nheader  ([0-9.]+) ")
 
 # Bad input: one line naming the argument, status 2, no result.
 d5813_app_case(bad_count RC 2 ARGS distance x 1.4682 km
@@ -97,7 +114,7 @@ d5813_app_case(bad_count RC 2 ARGS distance x 1.4682 km
 d5813_app_case(bad_count_range RC 2 ARGS distance 2147483648 1.4682 km
                STDERR_LINE "^d5813: count: expected a signed 32-bit integer, got '2147483648'$")
 d5813_app_case(bad_ior RC 2 ARGS distance 1 1.4682x km
-               STDERR_LINE "^d5813: ior: expected a positive index of refraction with at most 6 decimals")
+               STDERR_LINE "^d5813: ior: expected an index of refraction 0[.]000001[.][.]2147[.]483647 with at most 6 decimals [(]1[.]4682[)], got '1[.]4682x'$")
 d5813_app_case(bad_ior_decimals RC 2 ARGS distance 1 1.4682001 km
                STDERR_LINE "^d5813: ior: expected .*, got '1[.]4682001'$")
 d5813_app_case(bad_unit RC 2 ARGS distance 1 1.4682 yard
@@ -106,26 +123,96 @@ d5813_app_case(bad_resolution RC 2 ARGS sampling 1000000 10000 2.5
                STDERR_LINE "^d5813: resolution: expected a signed 32-bit integer, got '2[.]5'$")
 d5813_app_case(bad_min RC 2 ARGS graph-scale 1 inf
                STDERR_LINE "^d5813: min: expected a finite real number or nan, got 'inf'$")
+d5813_app_case(bad_max_negative_infinity RC 2 ARGS graph-scale -inf 1
+               STDERR_LINE "^d5813: max: expected a finite real number or nan, got '-inf'$")
 d5813_app_case(bad_position RC 2 ARGS wavelength --position 32768
-               STDERR_LINE "^d5813: position: expected a signed 16-bit integer, got '32768'$")
+               STDERR_LINE "^d5813: position: expected an axis position 0[.][.]450, got '32768'$")
+d5813_app_case(bad_position_451 RC 2 ARGS wavelength --position 451
+               STDERR_LINE "^d5813: position: expected an axis position 0[.][.]450, got '451'$")
+d5813_app_case(bad_position_negative RC 2 ARGS wavelength --position -1
+               STDERR_LINE "^d5813: position: expected an axis position 0[.][.]450, got '-1'$")
+d5813_app_case(bad_ior_zero RC 2 ARGS distance 1 0.0 km
+               STDERR_LINE "^d5813: ior: expected an index of refraction 0[.]000001[.][.]2147[.]483647 ")
+d5813_app_case(bad_ior_above RC 2 ARGS distance 1 2147.483648 km
+               STDERR_LINE "^d5813: ior: expected .*, got '2147[.]483648'$")
+d5813_app_case(ior_largest RC 0 ARGS distance 1 2147.483647 cm
+               STDOUT "ior +2147483647 ")
 d5813_app_case(bad_nm RC 2 ARGS wavelength --nm nan
                STDERR_LINE "^d5813: nm: expected a finite real number, got 'nan'$")
 d5813_app_case(missing_wavelength_option RC 2 ARGS wavelength
                STDERR_LINE "^d5813: wavelength: expected --position <position> or --nm <wavelength>$")
 d5813_app_case(missing_argument RC 2 ARGS distance 1
-               STDERR_LINE "^d5813: ior is required$")
+               STDERR_LINE "^d5813: distance: missing IOR [(]usage: d5813 distance COUNT IOR UNIT [[]--json[]][)]$")
+d5813_app_case(extra_argument RC 2 ARGS scales 1 2
+               STDERR_LINE "^d5813: scales: unexpected argument '2' [(]usage: d5813 scales RANGE [[]--json[]][)]$")
 d5813_app_case(unknown_subcommand RC 2 ARGS frobnicate
-               STDERR_LINE "^d5813: .*frobnicate$")
+               STDERR_LINE "^d5813: unknown subcommand 'frobnicate'; the subcommands are demo, distance, scales, sampling, graph-scale, wavelength, exports$")
+d5813_app_case(unknown_option RC 2 ARGS --frobnicate
+               STDERR_LINE "^d5813: unknown option '--frobnicate'; see d5813 --help$")
+d5813_app_case(unknown_command_option RC 2 ARGS scales 1 --svg x
+               STDERR_LINE "^d5813: scales: unknown option '--svg'; see d5813 scales --help$")
+d5813_app_case(option_without_value RC 2 ARGS wavelength --nm
+               STDERR_LINE "^d5813: wavelength: --nm needs a value [(]NM[)]$")
+d5813_app_case(option_twice RC 2 ARGS wavelength --nm 1 --nm 2
+               STDERR_LINE "^d5813: wavelength: --nm given twice$")
+d5813_app_case(svg_not_a_directory RC 2 ARGS demo --svg ${CMAKE_CURRENT_SOURCE_DIR}/demo.expected
+               STDERR_LINE "^d5813: svg: cannot create the directory '.*demo[.]expected'$")
 
-# --json output parses (natively: the checker is the build machine's python).
+# Every JSON document validates against docs/d5813.schema.json, refusals
+# included; the checker is the build machine's python, also for the
+# Windows build's output.
+d5813_app_case(json_demo RC 0 ARGS demo --json JSON)
+d5813_app_case(json_distance RC 0 ARGS distance 1 1 km --json JSON)
+d5813_app_case(json_option_first RC 0 ARGS --json distance 5 0.000001 km JSON)
+d5813_app_case(json_scales RC 0 ARGS scales 1 --json JSON)
+d5813_app_case(json_scales_refused RC 1 ARGS scales 40000001 --json JSON)
+d5813_app_case(json_sampling RC 0 ARGS sampling 1000000 10000 600 --json JSON)
+d5813_app_case(json_sampling_refused RC 1 ARGS sampling 100000 25000 1 --json JSON)
+d5813_app_case(json_graph_scale_nan RC 0 ARGS graph-scale nan 3 --json JSON
+               STDOUT "\"max\": \"nan\",\n")
+d5813_app_case(json_wavelength RC 0 ARGS wavelength --position 1 --nm 1550 --json JSON)
+d5813_app_case(json_exports RC 0 ARGS exports --json JSON)
+d5813_app_case(json_version RC 0 ARGS --version --json JSON)
+
+# The examples of docs/json.md validate too, one for every subcommand, and
+# (natively, where the library's file name is the one shown) each is what its
+# command prints.
 if(NOT CMAKE_CROSSCOMPILING)
-  find_program(D5813_PYTHON3 NAMES python3 REQUIRED)
-  d5813_app_case(json_demo RC 0 ARGS demo --json JSON)
-  d5813_app_case(json_distance RC 0 ARGS distance 1 1 km --json JSON)
-  d5813_app_case(json_scales RC 0 ARGS scales 1 --json JSON)
-  d5813_app_case(json_scales_refused RC 1 ARGS scales 40000001 --json JSON)
-  d5813_app_case(json_sampling RC 0 ARGS sampling 1000000 10000 600 --json JSON)
-  d5813_app_case(json_graph_scale_nan RC 0 ARGS graph-scale nan 3 --json JSON)
-  d5813_app_case(json_wavelength RC 0 ARGS wavelength --position 1 --nm 1550 --json JSON)
-  d5813_app_case(json_exports RC 0 ARGS exports --json JSON)
+  set(_d5813_examples_program --program $<TARGET_FILE:d5813>)
 endif()
+add_test(NAME d5813_app_json_examples
+         COMMAND ${D5813_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/check_json.py --schema ${D5813_JSON_SCHEMA}
+                 --examples ${PROJECT_SOURCE_DIR}/docs/json.md ${_d5813_examples_program})
+
+# The two graphs: XML, axes and ticks from the library's graph scale, and the
+# committed pictures (the README shows one) are what the program draws.
+set(_d5813_run $<TARGET_FILE:d5813>)
+if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
+  set(_d5813_run ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:d5813>)
+endif()
+add_test(NAME d5813_app_svg
+         COMMAND ${D5813_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/check_svg.py
+                 --dir ${CMAKE_CURRENT_BINARY_DIR}/svg
+                 --committed ${PROJECT_SOURCE_DIR}/docs/dispersion.svg
+                 --committed ${PROJECT_SOURCE_DIR}/docs/spectral.svg -- ${_d5813_run})
+
+# A library without an export the program asks for (an older one without
+# d5813_version) makes --version and exports end with status 1.
+if(WIN32)
+  set(_d5813_library_name $<TARGET_FILE_NAME:DATA5813>)
+else()
+  set(_d5813_library_name $<TARGET_SONAME_FILE_NAME:DATA5813>)
+endif()
+add_test(NAME d5813_app_missing_export
+         COMMAND ${D5813_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/check_missing_export.py
+                 --library $<TARGET_FILE:DATA5813> --as ${_d5813_library_name}
+                 --dir ${CMAKE_CURRENT_BINARY_DIR}/older-library -- ${_d5813_run})
+
+# `cmake --install` puts d5813 in bin/, where it runs against the installed
+# library.
+add_test(NAME d5813_app_installed
+         COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
+                 -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/installed
+                 -DPROGRAM=${CMAKE_INSTALL_BINDIR}/d5813${CMAKE_EXECUTABLE_SUFFIX}
+                 "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/installed.cmake)

@@ -1,0 +1,69 @@
+#include "loaded_library.h"
+
+#include "data5813.h"
+
+#if !defined(_WIN32)
+#include <dlfcn.h>
+#endif
+
+namespace d5813_app {
+namespace {
+
+std::string base_name(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+LoadedLibrary::LoadedLibrary() {
+#if defined(_WIN32)
+    module_ = GetModuleHandleA("DATA5813.dll");
+    if (module_) {
+        char path[MAX_PATH] = {};
+        const DWORD n = GetModuleFileNameA(module_, path, MAX_PATH);
+        name_ = base_name(std::string(path, n));
+    }
+#else
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&d_ini_commem), &info) != 0 && info.dli_fname) {
+        handle_ = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+        name_ = base_name(info.dli_fname);
+    }
+#endif
+}
+
+LoadedLibrary::~LoadedLibrary() {
+#if !defined(_WIN32)
+    if (handle_) dlclose(handle_);  // drops only the reference NOLOAD took
+#endif
+}
+
+bool LoadedLibrary::found() const {
+#if defined(_WIN32)
+    return module_ != nullptr;
+#else
+    return handle_ != nullptr;
+#endif
+}
+
+void* LoadedLibrary::resolve(const char* export_name, const char* c_name, int32_t ordinal) const {
+    if (!found()) return nullptr;
+#if defined(_WIN32)
+    (void)c_name;
+    const FARPROC by_name = GetProcAddress(module_, export_name);
+    if (ordinal != 0) {
+        const FARPROC by_ordinal =
+            GetProcAddress(module_, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(ordinal)));
+        if (by_name != by_ordinal) return nullptr;
+    }
+    return reinterpret_cast<void*>(by_name);
+#else
+    (void)export_name;
+    (void)ordinal;
+    dlerror();
+    return dlsym(handle_, c_name);
+#endif
+}
+
+}  // namespace d5813_app

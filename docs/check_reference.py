@@ -1,0 +1,73 @@
+#!/usr/bin/env python3
+"""Checks the HTML reference that doxygen built from the public header.
+
+  check_reference.py --html DIR --header data5813.h --def DATA5813.def
+
+Every export of the module-definition file (by its C name) and every macro
+the header defines outside its layout checks must have its own documented
+entry (a member title) in the HTML, and so must the header's types.
+"""
+import argparse
+import html
+import pathlib
+import re
+import sys
+
+
+def exported_c_names(def_file):
+    names = set()
+    for line in pathlib.Path(def_file).read_text().splitlines():
+        # The export's own name and the function behind it (a second name
+        # such as _dg_saMaxMin@12 is the same function as dg_cdMaxMin).
+        m = re.match(r"\s*_(\w+)@\d+\s*=\s*(\w+)@\d+\s+@\d+", line)
+        if m:
+            names.update(m.groups())
+    return names
+
+
+def header_names(header):
+    text = pathlib.Path(header).read_text()
+    # The layout checks are left out of the reference on purpose.
+    text = re.sub(r"@cond\b.*?@endcond", "", text, flags=re.S)
+    guard = re.search(r"#ifndef\s+(\w+)", text).group(1)
+    macros = set(re.findall(r"^\s*#\s*define\s+(\w+)", text, flags=re.M)) - {guard}
+    types = set(re.findall(r"}\s*(\w+)\s*;", text)) | set(
+        re.findall(r"typedef\s+[\w\s\*]+?\b(\w+)\s*;", text))
+    return macros, types
+
+
+def documented(html_dir):
+    titles = set()
+    pages = set()
+    for page in pathlib.Path(html_dir).glob("*.html"):
+        pages.add(page.name)
+        for t in re.findall(r'<h2 class="memtitle">.*?</span>(.*?)</h2>', page.read_text()):
+            titles.add(re.sub(r"\(\)$", "", html.unescape(re.sub(r"<[^>]+>", "", t)).strip()))
+    return titles, pages
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--html", required=True)
+    parser.add_argument("--header", required=True)
+    parser.add_argument("--def", dest="def_file", required=True)
+    args = parser.parse_args()
+
+    titles, pages = documented(args.html)
+    exports = exported_c_names(args.def_file)
+    macros, types = header_names(args.header)
+    missing = sorted(n for n in exports | macros if n not in titles)
+    # Structs get a page of their own; d5813_arg16 is a member title.
+    for t in sorted(types):
+        page = "struct" + t.replace("_", "__") + ".html"
+        if t not in titles and page not in pages:
+            missing.append(t)
+    for name in missing:
+        print(f"{args.html}: no documented entry for {name}")
+    print(f"reference: {len(exports)} export names, {len(macros)} macros, {len(types)} types"
+          f"{'' if missing else ', all documented'}")
+    return 1 if missing else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
