@@ -20,7 +20,7 @@ packages=(
   build-essential cmake make git python3 pkg-config
   clang libclang-rt-14-dev clang-format
   googletest libgtest-dev
-  libcli11-dev nlohmann-json3-dev
+  nlohmann-json3-dev
   gcc-mingw-w64-i686 g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386
   lld-14 llvm-14
