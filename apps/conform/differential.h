@@ -1,0 +1,14 @@
+// Differential mode: two libraries in one process, the same seeded random
+// call sequences on each, compared after every call.
+#pragma once
+
+#include <string>
+
+namespace d5813_conform {
+
+// Returns the exit status: 0 when the libraries agree on every call, 1 on
+// a divergence (printed with a minimal reproducer) or a load failure.
+int run_differential(const std::string& library, const std::string& other, unsigned long long seed,
+                     unsigned long long calls, const std::string& reproducer_path);
+
+}  // namespace d5813_conform

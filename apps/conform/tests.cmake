@@ -1,0 +1,1 @@
+# CTest cases of d5813-conform (added below).
