@@ -106,7 +106,9 @@ bool Ctx::holds(const std::string& what, bool ok, const std::string& expected,
 
 bool Ctx::has(const void* fn, const char* export_name) {
     ++checks_;
-    return fn || fail(std::string("bind ") + export_name, "exported", "not exported");
+    if (fn) return true;
+    missing_ = missing_ || !failed_;
+    return fail(std::string("bind ") + export_name, "exported", "not exported");
 }
 
 void Ctx::skip(const std::string& why) {
@@ -126,9 +128,11 @@ CaseResult run_case(const Case& c, const Library& library, const Api& api, Host&
     c.run(ctx);
     CaseResult result;
     if (ctx.failed()) {
-        result.status = c.mends ? Status::differs : Status::fail;
+        // A missing export fails a case whatever it checks.
+        const bool differs = c.mends && !ctx.missing_export();
+        result.status = differs ? Status::differs : Status::fail;
         result.detail = ctx.detail();
-        if (c.mends) result.detail += "\nmends:    " + std::string(c.mends);
+        if (differs) result.detail += "\nmends:    " + std::string(c.mends);
     } else if (ctx.skipped()) {
         result.status = Status::skipped;
         result.detail = ctx.detail();

@@ -113,6 +113,8 @@ public:
     void skip(const std::string& why);
 
     bool failed() const { return failed_; }
+    // The first failure was an export the library does not have.
+    bool missing_export() const { return missing_; }
     bool skipped() const { return skipped_; }
     const std::string& detail() const { return detail_; }
     int checks() const { return checks_; }
@@ -120,6 +122,7 @@ public:
 private:
     bool fail(const std::string& what, const std::string& expected, const std::string& got);
     bool failed_ = false;
+    bool missing_ = false;
     bool skipped_ = false;
     int checks_ = 0;
     std::string detail_;
