@@ -143,7 +143,7 @@ FamilyReport run_family(const std::string& library_path, const std::string& fami
             // The case the child was in when it faulted or hung.
             const Case& c = cases[static_cast<std::size_t>(started)];
             CaseReport& r = results[static_cast<std::size_t>(started)];
-            r.detail = "call:     a call of this case\nended:    " + exit.describe();
+            r.detail = "ended:    " + exit.describe() + " during the case";
             r.status = Status::crashed;
             if (c.mends) {
                 r.status = Status::differs;

@@ -3,7 +3,8 @@
 #undef d2_unittype
 #include "mutant.h"
 
-D5813_MUTANT_REAL(int16_t, d2_unittype_real, (d5813_arg16 slot, d5813_arg16 value, d5813_arg16 set));
+D5813_MUTANT_REAL(int16_t, d2_unittype_real,
+                  (d5813_arg16 slot, d5813_arg16 value, d5813_arg16 set));
 
 extern "C" int16_t D5813_CALL d2_unittype(d5813_arg16 slot, d5813_arg16 value, d5813_arg16 set) {
     const int16_t r = d2_unittype_real(slot, value, set);
