@@ -964,8 +964,6 @@ std::string export_reproducer(const std::string& library, const std::string& oth
 #include <dlfcn.h>
 #endif
 
-static void* lib_a;
-static void* lib_b;
 static int differ;
 
 /* 0: not exported; 1: exported and its ordinal names it; 2: exported, its
@@ -1002,8 +1000,6 @@ int main(int argc, char** argv) {
     b = dlmopen(LM_ID_NEWLM, argv[2], RTLD_NOW | RTLD_LOCAL);
 #endif
     if (!a || !b) return 2;
-    lib_a = a;
-    lib_b = b;
 )" + check +
            R"(    return differ;
 }

@@ -43,8 +43,12 @@ bool Library::open(const std::string& path, bool own_namespace) {
     close();
     path_ = path;
 #if defined(_WIN32)
+    // By full path: two files of one name are two modules.
     (void)own_namespace;
-    handle_ = reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
+    char full[MAX_PATH];
+    const DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    handle_ = reinterpret_cast<void*>(
+        LoadLibraryA(n > 0 && n < sizeof full ? full : path.c_str()));
     if (!handle_)
         error_ = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
 #else
