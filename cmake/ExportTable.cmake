@@ -4,14 +4,20 @@
 # "export|c_name|bytes|ordinal" rows. The C name is the symbol a host compiles
 # against: the internal symbol of the line, except for a second export of a
 # function (a line whose internal symbol is another line's export), which
-# keeps its own name.
+# keeps its own name unless a line of its own function has it already
+# (_d_mixeventnum@0 beside _d_mixeventnum@4).
 function(d5813_read_export_table def_file prefix)
   set(_re "^[ \t]*_([A-Za-z0-9_]+)@([0-9]+)[ \t]*=[ \t]*([A-Za-z0-9_]+)@[0-9]+[ \t]+@([0-9]+)")
   file(STRINGS ${def_file} _lines REGEX "${_re}")
   set(_exports "")
+  set(_plain "")
   foreach(_line IN LISTS _lines)
     string(REGEX REPLACE "${_re}.*" "\\1" _name "${_line}")
+    string(REGEX REPLACE "${_re}.*" "\\3" _internal "${_line}")
     list(APPEND _exports ${_name})
+    if(_internal STREQUAL _name)
+      list(APPEND _plain ${_name})
+    endif()
   endforeach()
   set(_rows "")
   foreach(_line IN LISTS _lines)
@@ -21,7 +27,7 @@ function(d5813_read_export_table def_file prefix)
     list(GET _fields 1 _bytes)
     list(GET _fields 2 _internal)
     list(GET _fields 3 _ordinal)
-    if(NOT _internal STREQUAL _name AND _internal IN_LIST _exports)
+    if(NOT _internal STREQUAL _name AND _internal IN_LIST _exports AND NOT _name IN_LIST _plain)
       set(_c_name ${_name})
     else()
       set(_c_name ${_internal})

@@ -1,5 +1,7 @@
-# Writes the dlltool input of the import library: each C name a host compiles
-# against ("name@N") imports its decorated export name ("== _export@N").
+# Writes the dlltool input of the import library: each export's C symbol
+# ("name@N", which the compiler decorates to _name@N) imports the decorated
+# export name itself ("== _name@N"). Every C name of the header has an export
+# of its own name, so the import library needs no other mapping.
 include(${CMAKE_CURRENT_LIST_DIR}/ExportTable.cmake)
 
 function(d5813_write_import_def def_file out_file)
@@ -8,9 +10,8 @@ function(d5813_write_import_def def_file out_file)
   foreach(_row IN LISTS _table_ROWS)
     string(REPLACE "|" ";" _f "${_row}")
     list(GET _f 0 _export)
-    list(GET _f 1 _c_name)
-    list(GET _f 2 _bytes)
-    string(APPEND _out "    ${_c_name}@${_bytes} == ${_export}\n")
+    string(REGEX REPLACE "^_" "" _symbol "${_export}")
+    string(APPEND _out "    ${_symbol} == ${_export}\n")
   endforeach()
   file(WRITE ${out_file} "${_out}")
 endfunction()

@@ -2,9 +2,12 @@
 #
 #   include/data5813.h
 #   lib/libDATA5813.so*                    (Linux; SONAME symlinks included)
-#   bin/DATA5813.dll, lib/libDATA5813.dll.a, lib/DATA5813.def   (Windows)
+#   bin/DATA5813.dll, lib/libDATA5813.dll.a (MinGW), lib/DATA5813.lib (MSVC),
+#   lib/DATA5813.def                                             (Windows)
 #   lib/cmake/DATA5813/DATA5813{Config,ConfigVersion,Targets}.cmake
 #   lib/pkgconfig/data5813.pc
+#   LICENSE, CHANGELOG.md, README.md, examples/  (Windows: at the top;
+#                                     elsewhere in share/doc/DATA5813)
 #
 # Components: Runtime is what a host ships (the shared library or DLL);
 # Development adds what a host builds against.
@@ -23,6 +26,20 @@ install(TARGETS DATA5813
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
 install(FILES ${PROJECT_SOURCE_DIR}/include/data5813.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
+
+# Windows: the import library for Microsoft's linkers beside the MinGW one,
+# and the DLL's debug information, which only `--component Debug` installs.
+set(D5813_INSTALL_MSVC_IMPORT_LIBRARY ${CMAKE_INSTALL_LIBDIR}/DATA5813.lib)
+set(D5813_INSTALLS_MSVC_IMPORT_LIBRARY FALSE)
+if(WIN32)
+  if(D5813_MSVC_IMPORT_LIBRARY)
+    set(D5813_INSTALLS_MSVC_IMPORT_LIBRARY TRUE)
+    install(FILES ${D5813_MSVC_IMPORT_LIBRARY} DESTINATION ${CMAKE_INSTALL_LIBDIR}
+            COMPONENT Development)
+  endif()
+  install(FILES $<TARGET_FILE:DATA5813>.debug DESTINATION ${CMAKE_INSTALL_BINDIR}
+          COMPONENT Debug EXCLUDE_FROM_ALL)
+endif()
 
 # The export table beside the import library: a host toolchain that makes its
 # own import library (lib /def) starts from it.
@@ -43,7 +60,7 @@ configure_package_config_file(
   ${PROJECT_SOURCE_DIR}/cmake/DATA5813Config.cmake.in
   ${PROJECT_BINARY_DIR}/package/DATA5813Config.cmake
   INSTALL_DESTINATION ${D5813_INSTALL_CMAKEDIR}
-  PATH_VARS D5813_INSTALL_DEF_FILE)
+  PATH_VARS D5813_INSTALL_DEF_FILE D5813_INSTALL_MSVC_IMPORT_LIBRARY)
 # One major version is one ABI: record layout, export names and ordinals.
 # The pointer size is checked too, so a 64-bit host never takes the 32-bit DLL.
 write_basic_package_version_file(
@@ -80,3 +97,16 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/data5813.pc.in ${PROJECT_BINARY_DIR}/
 install(FILES ${PROJECT_BINARY_DIR}/package/data5813.pc
   DESTINATION ${D5813_PC_DIR}
   COMPONENT Development)
+
+# The documents and examples: at the top of a Windows tree, the usual place
+# in a Unix one.
+if(WIN32)
+  set(D5813_INSTALL_DOCS_DIR .)
+else()
+  set(D5813_INSTALL_DOCS_DIR ${CMAKE_INSTALL_DOCDIR})
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+              ${PROJECT_SOURCE_DIR}/README.md
+        DESTINATION ${D5813_INSTALL_DOCS_DIR} COMPONENT Documentation)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples DESTINATION ${D5813_INSTALL_DOCS_DIR}
+        COMPONENT Documentation)

@@ -6,8 +6,17 @@ set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
 set(CMAKE_CXX_COMPILER_TARGET i686-w64-mingw32)
 
-# Look for libraries and headers in the MinGW tree only, never the host's.
+# Look for libraries and headers in the MinGW tree only, never the host's,
+# and in the prefixes the user names (CMAKE_PREFIX_PATH, as a variable or in
+# the environment), which hold Windows packages such as an unpacked DATA5813
+# release: a path inside a root path is searched as it stands.
 set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
+if(DEFINED ENV{CMAKE_PREFIX_PATH})
+  string(REPLACE ":" ";" _d5813_env_prefixes "$ENV{CMAKE_PREFIX_PATH}")
+  list(APPEND CMAKE_FIND_ROOT_PATH ${_d5813_env_prefixes})
+endif()
+list(APPEND CMAKE_FIND_ROOT_PATH ${CMAKE_PREFIX_PATH})
+list(REMOVE_DUPLICATES CMAKE_FIND_ROOT_PATH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -30,6 +30,9 @@
 #define DATA5813_VERSION_MAJOR 1
 #define DATA5813_VERSION_MINOR 0
 #define DATA5813_VERSION_PATCH 0
+/* The version as one number, MAJOR * 10000 + MINOR * 100 + PATCH. */
+#define DATA5813_VERSION \
+    (DATA5813_VERSION_MAJOR * 10000 + DATA5813_VERSION_MINOR * 100 + DATA5813_VERSION_PATCH)
 
 /* Calling convention of every export: stdcall on 32-bit Windows only. */
 #if defined(_WIN32) && !defined(_WIN64)
@@ -197,6 +200,8 @@ typedef struct d5813_capa_table {
 /* --- Frame, registration and addresses ----------------------------------- */
 
 D5813_API int16_t D5813_CALL d_ini_commem(void);
+/* The loaded library's DATA5813_VERSION; compare with the header's. */
+D5813_API int32_t D5813_CALL d5813_version(void);
 /* Registers record in slot; writes the array addresses into the record's
  * logdata and lindata (their low 32 bits on 64-bit builds). A null record
  * empties the slot. Returns record. */
@@ -283,7 +288,8 @@ D5813_API const void* D5813_CALL d_SetCapaAddr5813(const void* table);
 /* --- Event tables and mixed events -------------------------------------- */
 
 /* Address of the mixed event table (of mix_count). Exported as
- * _d_mixeventnum@0; C++ hosts may also call it as d_mixeventnum(). */
+ * _d_mixeventnum@0 and, under its own name, as _d_mixeventtable@0; C++ hosts
+ * may also call it as d_mixeventnum(). */
 D5813_API void* D5813_CALL d_mixeventtable(void);
 D5813_API int16_t D5813_CALL d2_Mixeventnum(void);
 /* Mix entry accessors; a negative index gives 0 (a null address). */

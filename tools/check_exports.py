@@ -8,7 +8,7 @@
   check_exports.py dll  --def DATA5813.def --dll DATA5813.dll --objdump OBJDUMP
       the built DLL's export table (objdump -p): exactly the table's names at
       its ordinals, second names at their twin's address, nothing else, and no
-      run-time DLL beside the system ones.
+      imports at all (the DLL depends on no other DLL, not even the system's).
   check_exports.py so   --def DATA5813.def --so libDATA5813.so --nm NM
       the Linux library's dynamic symbols (nm -D --defined-only): exactly the
       table's C names, second names at their twin's address.
@@ -46,7 +46,12 @@ _dg_saSelectGraph@8 _dg_wdmMark@12
 """.split()
 
 # The library's own exports, at ordinals that never move.
-ADDITIONS = {80: "_d_SetCapaAddr5813@4", 81: "_d2_view_mode@8"}
+ADDITIONS = {
+    80: "_d_SetCapaAddr5813@4",
+    81: "_d2_view_mode@8",
+    82: "_d_mixeventtable@0",
+    83: "_d5813_version@0",
+}
 
 # Second names of one function.
 TWINS = {
@@ -55,8 +60,9 @@ TWINS = {
     "_dg_saMaxMin@12": "_dg_cdMaxMin@12",
 }
 
-# What a 32-bit Windows DLL of ours may load at run time.
-SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll"}
+# Exports of one function under the host's name and its C name: one address
+# in the DLL (on ELF only the C name exists).
+SAME_FUNCTION = {"_d_mixeventtable@0": "_d_mixeventnum@0"}
 
 LINE = re.compile(r"^\s*(_(\w+)@(\d+))\s*=\s*((\w+)@(\d+))\s+@(\d+)\s*$")
 
@@ -85,11 +91,14 @@ def read_def(path, problems):
             problems.append(f"{export}: maps to {internal}, whose argument bytes differ")
         rows.append(Row(export, internal, internal_name, int(ordinal)))
     exports = {r.export[1:] for r in rows}
+    plain = {r.export[1:].split("@")[0] for r in rows if r.internal == r.export[1:]}
     for r in rows:
-        # A second name keeps its own C name; every other line exports the
-        # internal symbol's C name.
-        twin = r.internal != r.export[1:] and r.internal in exports
-        r.c_name = r.export[1:].split("@")[0] if twin else r.internal_name
+        # A second name keeps its own C name unless a function of its own
+        # already has it (_d_mixeventnum@0 beside _d_mixeventnum@4); every
+        # other line exports the internal symbol's C name.
+        own = r.export[1:].split("@")[0]
+        twin = r.internal != r.export[1:] and r.internal in exports and own not in plain
+        r.c_name = own if twin else r.internal_name
     return rows
 
 
@@ -113,7 +122,7 @@ def check_table(rows, problems):
         if ordinal < 80:
             problems.append(f"ordinal {ordinal} is not one of the host names")
     internals = {r.export: r.internal for r in rows}
-    for second, first in TWINS.items():
+    for second, first in {**TWINS, **SAME_FUNCTION}.items():
         if internals.get(second) != internals.get(first):
             problems.append(f"{second} must be a second export of {first}")
 
@@ -144,7 +153,7 @@ def check_dll(rows, dll, objdump, problems):
     unnamed = {o for o, rva in addresses.items() if rva} - set(names.values())
     for ordinal in sorted(unnamed):
         problems.append(f"DLL exports ordinal {ordinal} without a name")
-    for second, first in TWINS.items():
+    for second, first in {**TWINS, **SAME_FUNCTION}.items():
         a, b = addresses.get(names.get(second)), addresses.get(names.get(first))
         if a is None or a != b:
             problems.append(f"{second} is not at the address of {first}")
@@ -156,8 +165,7 @@ def check_dll(rows, dll, objdump, problems):
             problems.append(f"{r.export} shares its address with {seen[rva]}")
         seen.setdefault(rva, r.export)
     for dll_name in re.findall(r"DLL Name:\s*(\S+)", dump):
-        if dll_name.lower() not in SYSTEM_DLLS:
-            problems.append(f"DLL needs {dll_name} at run time")
+        problems.append(f"DLL imports from {dll_name}")
 
 
 def check_so(rows, so, nm, problems):

@@ -3,7 +3,9 @@
 # needs, then configures, builds and tests every target:
 #   native      Linux x86-64 shared library
 #   sanitize    the same under ASan + UBSan, stopping at the first report
-#   windows     the 32-bit DLL, its tests run under wine against the real DLL
+#   windows     the 32-bit DLL, its tests run under wine against the real DLL,
+#               and its release package
+#   user        plain Release builds as a user makes them, GCC and clang
 #   tsan        the thread check under ThreadSanitizer
 #   fuzz        the call-sequence fuzzer for about a minute on its seed corpus
 #   bench       the trace-mix speed check
@@ -18,6 +20,7 @@ packages=(
   libcli11-dev nlohmann-json3-dev
   gcc-mingw-w64-i686 g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386
+  lld-14 llvm-14
 )
 
 install_packages() {
@@ -85,6 +88,8 @@ step "wine prefix"
 wineboot --init >/dev/null 2>&1 || true
 wineserver -w || true
 run_preset windows
+step "windows: release package"
+cmake --build --preset windows --target package
 
 run_preset tsan
 run_preset fuzz
@@ -94,6 +99,16 @@ cmake --preset bench >/dev/null
 cmake --build --preset bench -j "$jobs"
 step "bench: trace-mix speed check"
 run_ctest --test-dir build/bench --output-on-failure
+
+# A user's plain Release build, without the presets (so warnings stay
+# warnings), with GCC and with clang.
+for compiler in gcc:g++ clang:clang++; do
+  step "user Release build with ${compiler%%:*}"
+  rm -rf "build/user-${compiler%%:*}"
+  CC=${compiler%%:*} CXX=${compiler##*:} cmake -S . -B "build/user-${compiler%%:*}" \
+    -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "build/user-${compiler%%:*}" -j "$jobs" >/dev/null
+done
 
 step "all targets passed"
 echo "tests: $passed passed, $failed failed"

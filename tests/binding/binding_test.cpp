@@ -91,7 +91,7 @@ const ExportRow& row_of(const char* export_name) {
 TEST(Binding, EveryExportResolvesByNameAndByOrdinal) {
     Library lib;
     ASSERT_TRUE(lib.loaded());
-    EXPECT_EQ(std::size(kExports), 81u);
+    EXPECT_EQ(std::size(kExports), 83u);
     for (const ExportRow& row : kExports) {
         void* named = lib.by_name(row);
         EXPECT_NE(named, nullptr) << row.export_name;
@@ -109,8 +109,22 @@ TEST(Binding, SecondNamesAreTheSameFunction) {
         EXPECT_NE(lib.by_name(row_of(twin[0])), nullptr) << twin[0];
         EXPECT_EQ(lib.by_name(row_of(twin[0])), lib.by_name(row_of(twin[1]))) << twin[0];
     }
-    // The two d_mixeventnum are different functions.
+    // The two d_mixeventnum are different functions; the argument-less one
+    // is exported under its C name too.
     EXPECT_NE(lib.by_name(row_of("_d_mixeventnum@0")), lib.by_name(row_of("_d_mixeventnum@4")));
+    EXPECT_NE(lib.by_name(row_of("_d_mixeventtable@0")), nullptr);
+    EXPECT_EQ(lib.by_name(row_of("_d_mixeventtable@0")), lib.by_name(row_of("_d_mixeventnum@0")));
+}
+
+TEST(Binding, VersionOfTheLoadedLibraryIsTheHeaders) {
+    Library lib;
+    ASSERT_TRUE(lib.loaded());
+    using Version = int32_t(D5813_CALL*)();
+    auto version = lib.get<Version>("_d5813_version@0");
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version(), DATA5813_VERSION);
+    EXPECT_EQ(version(), DATA5813_VERSION_MAJOR * 10000 + DATA5813_VERSION_MINOR * 100 +
+                             DATA5813_VERSION_PATCH);
 }
 
 // Every argument in a 32-bit place, as the host pushes it.

@@ -1,9 +1,19 @@
 # Checks that PREFIX holds exactly the files a host build gets: the header,
-# the library, the CMake package and the pkg-config file, and nothing of the
-# tests or of GoogleTest.
-#   PREFIX BINDIR LIBDIR INCLUDEDIR VERSION SOVERSION WINDOWS DEF_FILE
+# the library, the CMake package and the pkg-config file, the programs, the
+# documents and examples, and nothing of the tests or of GoogleTest.
+# The documents and the examples go to DOCSDIR.
+#   PREFIX BINDIR LIBDIR INCLUDEDIR DOCSDIR VERSION SOVERSION WINDOWS DEF_FILE
+#   SOURCE_DIR MSVC_LIB (whether the build made DATA5813.lib)
 set(_pkg ${LIBDIR}/cmake/DATA5813)
+if(DOCSDIR STREQUAL ".")
+  set(_docs "")
+else()
+  set(_docs "${DOCSDIR}/")
+endif()
+file(GLOB_RECURSE _examples LIST_DIRECTORIES false RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/examples/*")
+list(TRANSFORM _examples PREPEND "${_docs}")
 set(_expected
+  ${_docs}LICENSE ${_docs}CHANGELOG.md ${_docs}README.md ${_examples}
   ${INCLUDEDIR}/data5813.h
   ${_pkg}/DATA5813Config.cmake
   ${_pkg}/DATA5813ConfigVersion.cmake
@@ -12,6 +22,9 @@ set(_expected
   ${LIBDIR}/pkgconfig/data5813.pc)
 if(WINDOWS)
   list(APPEND _expected ${BINDIR}/DATA5813.dll ${LIBDIR}/libDATA5813.dll.a ${LIBDIR}/DATA5813.def)
+  if(MSVC_LIB)
+    list(APPEND _expected ${LIBDIR}/DATA5813.lib)
+  endif()
 else()
   list(APPEND _expected ${LIBDIR}/libDATA5813.so ${LIBDIR}/libDATA5813.so.${SOVERSION}
        ${LIBDIR}/libDATA5813.so.${VERSION})
@@ -23,8 +36,8 @@ set(_actual)
 foreach(_f IN LISTS _found)
   if(_f MATCHES "^${_pkg}/DATA5813Targets-[a-z]+\\.cmake$")
     set(_f ${_pkg}/DATA5813Targets-<config>.cmake)
-  elseif(_f MATCHES "^${BINDIR}/d5813(\\.exe)?$")
-    continue() # the host program, should it be installed too
+  elseif(_f MATCHES "^${BINDIR}/d5813[-a-z0-9]*(\\.exe)?$")
+    continue() # the project's programs
   endif()
   list(APPEND _actual ${_f})
 endforeach()

@@ -1,0 +1,41 @@
+# The release package: everything the install rules put in the tree except
+# the debug information, as one archive a host team unpacks and builds
+# against.
+#
+#   Windows: DATA5813-<version>-win32.zip
+#     bin/      DATA5813.dll and every program the project installs
+#     lib/      DATA5813.lib (MSVC), libDATA5813.dll.a (MinGW), DATA5813.def,
+#               cmake/DATA5813/, pkgconfig/
+#     include/  data5813.h
+#     examples/ LICENSE CHANGELOG.md README.md
+#   Linux: DATA5813-<version>-linux-<processor>.tar.gz, the same tree with the
+#     documents and examples under share/doc/DATA5813.
+#
+# Built by `cmake --build <build dir> --target package` (or cpack in it).
+# A host project that takes DATA5813 in with add_subdirectory packages
+# itself: nothing here then.
+if(NOT D5813_TOP_LEVEL)
+  return()
+endif()
+
+set(CPACK_PACKAGE_NAME DATA5813)
+set(CPACK_PACKAGE_VENDOR "The DATA5813 developers")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Shared measurement memory of the fibre-optic instrument host")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME win32)
+else()
+  set(CPACK_GENERATOR TGZ)
+  string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" CPACK_SYSTEM_NAME)
+endif()
+set(D5813_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME})
+set(CPACK_PACKAGE_FILE_NAME ${D5813_PACKAGE_FILE_NAME})
+# One directory of the package's name at the top of the archive.
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_SOURCE_GENERATOR "")
+# Programs without their debug information.
+set(CPACK_D5813_OBJCOPY ${CMAKE_OBJCOPY})
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageStrip.cmake)
+include(CPack)

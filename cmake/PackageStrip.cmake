@@ -1,0 +1,16 @@
+# Run by CPack on the staged package tree: the programs in bin/ lose their
+# debug information (the DLL was stripped when it was built). objcopy would
+# stamp a PE header with the time unless SOURCE_DATE_EPOCH is set.
+file(GLOB_RECURSE _programs LIST_DIRECTORIES false "${CPACK_TEMPORARY_DIRECTORY}/*")
+list(FILTER _programs INCLUDE REGEX "/bin/[^/]+$")
+foreach(_program IN LISTS _programs)
+  if(_program MATCHES "[.](dll|debug)$" OR IS_SYMLINK "${_program}")
+    continue()
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0
+                          ${CPACK_D5813_OBJCOPY} --strip-debug ${_program}
+                  RESULT_VARIABLE _rc)
+  if(NOT _rc EQUAL 0)
+    message(FATAL_ERROR "objcopy --strip-debug ${_program}: ${_rc}")
+  endif()
+endforeach()

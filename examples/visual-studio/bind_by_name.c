@@ -1,0 +1,64 @@
+/* A host that loads DATA5813.dll at run time and binds its functions by their
+ * decorated export names, as hosts that never link the import library do:
+ * _name@N, where N is the bytes of the arguments (4 per argument, 8 per
+ * double), and every function is __stdcall.
+ *
+ *   cl /nologo /W4 /I <package>\include bind_by_name.c
+ */
+#include <stdio.h>
+#include <windows.h>
+
+#include "data5813.h"
+
+typedef int16_t(__stdcall* ini_commem_fn)(void);
+typedef void*(__stdcall* set_addr_fn)(int32_t slot, void* record, void* log, void* lin);
+typedef int16_t(__stdcall* access16_fn)(int32_t slot, int32_t value, int32_t set);
+typedef double(__stdcall* disior_fn)(int32_t slot, int32_t count);
+typedef void*(__stdcall* table_fn)(void);
+typedef int32_t(__stdcall* version_fn)(void);
+
+static d5813_trace_record record;
+static int failures = 0;
+
+static FARPROC bind(HMODULE dll, const char* name) {
+    FARPROC f = GetProcAddress(dll, name);
+    printf("%-28s %s\n", name, f ? "bound" : "MISSING");
+    if (!f) ++failures;
+    return f;
+}
+
+int main(void) {
+    HMODULE dll = LoadLibraryA("DATA5813.dll");
+    ini_commem_fn ini_commem;
+    set_addr_fn set_addr;
+    access16_fn mcond_wavelen;
+    disior_fn disior;
+    table_fn mixeventnum0, mixeventtable;
+    version_fn version;
+
+    if (!dll) {
+        printf("DATA5813.dll not found\n");
+        return 1;
+    }
+    ini_commem = (ini_commem_fn)bind(dll, "_d_ini_commem@0");
+    set_addr = (set_addr_fn)bind(dll, "_d_SetAddr5813@16");
+    mcond_wavelen = (access16_fn)bind(dll, "_d2_mcond_wavelen@12");
+    disior = (disior_fn)bind(dll, "_d_disior@8");
+    mixeventnum0 = (table_fn)bind(dll, "_d_mixeventnum@0");
+    mixeventtable = (table_fn)bind(dll, "_d_mixeventtable@0");
+    version = (version_fn)bind(dll, "_d5813_version@0");
+    if (failures) return failures;
+
+    printf("DLL version %ld, header %d\n", (long)version(), DATA5813_VERSION);
+    if (version() / 10000 != DATA5813_VERSION_MAJOR) ++failures;
+    if (ini_commem() != 0) ++failures;
+    if (set_addr(0, &record, NULL, NULL) != &record) ++failures;
+    if (mcond_wavelen(0, 1310, 1) != 0 || mcond_wavelen(0, 0, 0) != 1310) ++failures;
+    record.ior = 1000000;
+    if (disior(0, 2) != 3.0) ++failures;
+    if (mixeventnum0() != mixeventtable()) ++failures;
+
+    FreeLibrary(dll);
+    printf("%s\n", failures ? "FAILED" : "all checks passed");
+    return failures;
+}

@@ -1,0 +1,9 @@
+// The library's version at run time, from the header's version macros, so a
+// host can tell which DLL it loaded.
+#include "data5813.h"
+
+extern "C" {
+
+int32_t D5813_CALL d5813_version(void) { return DATA5813_VERSION; }
+
+}  // extern "C"

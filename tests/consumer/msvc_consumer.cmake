@@ -1,0 +1,32 @@
+# Builds the Visual Studio examples the way an MSVC-model host build does,
+# against the tree in PREFIX alone (its include/, lib/DATA5813.lib and
+# bin/DATA5813.dll): compiled by clang for i686-pc-windows-msvc and linked by
+# lld-link with its default options, /SAFESEH among them. No Windows SDK is
+# at hand, so the few SDK declarations and system import libraries the
+# examples need come from tests/consumer/msvc.
+#   PREFIX OUT EXAMPLES STANDIN CLANG LLD_LINK DLLTOOL
+file(REMOVE_RECURSE "${OUT}")
+file(MAKE_DIRECTORY "${OUT}")
+
+function(run)
+  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY "${OUT}" RESULT_VARIABLE _rc
+                  OUTPUT_VARIABLE _out ERROR_VARIABLE _out)
+  if(NOT _rc EQUAL 0)
+    list(JOIN ARGN " " _command)
+    message(FATAL_ERROR "${_command}\n${_out}")
+  endif()
+endfunction()
+
+# The system import libraries, in the short import format as the SDK's are.
+run("${DLLTOOL}" -m i386 -k -d "${STANDIN}/kernel32.def" -l kernel32.lib)
+run("${DLLTOOL}" -m i386 -d "${STANDIN}/msvcrt.def" -l msvcrt.lib)
+set(_cflags --target=i686-pc-windows-msvc -O2 -Wall -Wextra -Werror
+    -I "${STANDIN}/include" -I "${PREFIX}/include")
+run("${CLANG}" ${_cflags} -c "${STANDIN}/crt0.c" -o crt0.obj)
+
+foreach(_host host bind_by_name)
+  run("${CLANG}" ${_cflags} -c "${EXAMPLES}/${_host}.c" -o ${_host}.obj)
+endforeach()
+run("${LLD_LINK}" /out:host.exe host.obj crt0.obj "${PREFIX}/lib/DATA5813.lib" msvcrt.lib)
+run("${LLD_LINK}" /out:bind_by_name.exe bind_by_name.obj crt0.obj kernel32.lib msvcrt.lib)
+file(COPY "${PREFIX}/bin/DATA5813.dll" DESTINATION "${OUT}")
