@@ -99,7 +99,9 @@ using ptr = void*;
     EXPORT(dg_saSelectGraph, "_dg_saSelectGraph@8", i16, (i32, i32))                          \
     EXPORT(dg_wdmMark, "_dg_wdmMark@12", i16, (i32, i32, i32))                                \
     EXPORT(d_SetCapaAddr5813, "_d_SetCapaAddr5813@4", ptr, (ptr))                             \
-    EXPORT(d2_view_mode, "_d2_view_mode@8", i16, (i32, i32))
+    EXPORT(d2_view_mode, "_d2_view_mode@8", i16, (i32, i32))                                  \
+    EXPORT(d_mixeventtable_named, "_d_mixeventtable@0", ptr, ())                              \
+    EXPORT(d5813_version, "_d5813_version@0", i32, ())
 
 // The exports of one loaded library; a member is null where the library
 // does not export the name.

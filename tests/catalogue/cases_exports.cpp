@@ -63,6 +63,13 @@ void twins_share_one_address(Ctx& c) {
         c.same_address(std::string(twin[0]) + " against " + twin[1], c.library.by_name(*sa),
                        c.library.by_name(*cd));
     }
+    // The table's address under a name of its own, where the library has it.
+    if (const ExportRow* named = find_export("_d_mixeventtable@0")) {
+        if (void* p = c.library.by_name(*named)) {
+            c.same_address("_d_mixeventtable@0 against _d_mixeventnum@0", p,
+                           c.library.by_name(*find_export("_d_mixeventnum@0")));
+        }
+    }
 }
 
 void two_mixeventnum_functions(Ctx& c) {
