@@ -43,10 +43,14 @@ bool Library::open(const std::string& path, bool own_namespace) {
     close();
     path_ = path;
 #if defined(_WIN32)
-    // By full path: two files of one name are two modules.
+    // A path by its full path, so two files of one name are two modules; a
+    // bare name by the loader's search.
     (void)own_namespace;
     char full[MAX_PATH];
-    const DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    DWORD n = 0;
+    if (path.find_first_of("/\\:") != std::string::npos) {
+        n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    }
     handle_ = reinterpret_cast<void*>(
         LoadLibraryA(n > 0 && n < sizeof full ? full : path.c_str()));
     if (!handle_)
