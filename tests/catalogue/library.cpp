@@ -51,11 +51,15 @@ bool Library::open(const std::string& path, bool own_namespace) {
     if (path.find_first_of("/\\:") != std::string::npos) {
         n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
     }
-    handle_ = reinterpret_cast<void*>(
-        LoadLibraryA(n > 0 && n < sizeof full ? full : path.c_str()));
+    handle_ = reinterpret_cast<void*>(LoadLibraryA(n > 0 && n < sizeof full ? full : path.c_str()));
     if (!handle_)
         error_ = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
 #else
+#if defined(__SANITIZE_ADDRESS__)
+    // A namespace of its own would hold a second sanitizer runtime; two
+    // libraries of different SONAMEs still load side by side.
+    own_namespace = false;
+#endif
     if (own_namespace) {
         handle_ = dlmopen(LM_ID_NEWLM, path.c_str(), RTLD_NOW | RTLD_LOCAL);
     } else {

@@ -26,17 +26,18 @@ void first_matches(int32_t start, int32_t count, int16_t* numbers,
     for (int32_t i = 0; i < count; ++i) {
         const int64_t n = static_cast<int64_t>(start) + 1 + i;
         if (n < 1 || n > 166) continue;
-        numbers[i] = before[static_cast<std::size_t>(i)];
+        int16_t number = before[static_cast<std::size_t>(i)];
         int16_t event_no;
         std::memcpy(&event_no, record + 1024 + 152 * n, 2);
         for (int j = 0; j < mix_count; ++j) {
             int16_t e[3];
             std::memcpy(e, mix + 2 + 6 * j, 6);
             if (e[0] == current && e[1] == event_no) {
-                numbers[i] = e[2];
+                number = e[2];
                 break;
             }
         }
+        std::memcpy(reinterpret_cast<unsigned char*>(numbers) + 2 * i, &number, 2);
     }
 }
 
@@ -51,7 +52,8 @@ extern "C" int32_t D5813_CALL dg_GetEventTable(int32_t mode, int32_t start, int3
                                                void** entries, int16_t* numbers,
                                                int32_t* wavelens) {
     const bool mutate = trace_mix(mode, count, numbers, d2_dw_current(0, 0));
-    std::vector<int16_t> before(mutate ? numbers : nullptr, mutate ? numbers + count : nullptr);
+    std::vector<int16_t> before(mutate ? static_cast<std::size_t>(count) : 0);
+    if (mutate) std::memcpy(before.data(), numbers, before.size() * 2);
     const int32_t r = dg_GetEventTable_real(mode, start, count, entries, numbers, wavelens);
     if (mutate) first_matches(start, count, numbers, before);
     return r;
@@ -61,7 +63,8 @@ extern "C" int32_t D5813_CALL dg_GetEventTable2(int32_t mode, int32_t start, int
                                                 void* entries, int16_t* numbers,
                                                 int32_t* wavelens) {
     const bool mutate = trace_mix(mode, count, numbers, d2_dw_current(0, 0));
-    std::vector<int16_t> before(mutate ? numbers : nullptr, mutate ? numbers + count : nullptr);
+    std::vector<int16_t> before(mutate ? static_cast<std::size_t>(count) : 0);
+    if (mutate) std::memcpy(before.data(), numbers, before.size() * 2);
     const int32_t r = dg_GetEventTable2_real(mode, start, count, entries, numbers, wavelens);
     if (mutate) first_matches(start, count, numbers, before);
     return r;
