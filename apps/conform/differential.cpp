@@ -1052,7 +1052,8 @@ void catch_faults() {
 }  // namespace
 
 int run_differential(const std::string& library, const std::string& other, unsigned long long seed,
-                     unsigned long long calls, const std::string& reproducer_path) {
+                     unsigned long long calls, unsigned full_every,
+                     const std::string& reproducer_path) {
     Side a, b;
     std::string error;
     if (!open_side(a, library, error) || !open_side(b, other, error)) {
@@ -1099,7 +1100,7 @@ int run_differential(const std::string& library, const std::string& other, unsig
     for (unsigned long long i = 0; i < calls; ++i) steps.push_back(gen_step(g, callable));
     std::string what;
     const auto t0 = std::chrono::steady_clock::now();
-    const std::size_t at = replay(a, b, steps, 64, what);
+    const std::size_t at = replay(a, b, steps, static_cast<int>(full_every), what);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const std::size_t done = std::min(at + 1, steps.size());

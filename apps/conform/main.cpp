@@ -24,7 +24,7 @@ const char* kUsage =
     "usage: d5813-conform [LIBRARY] [--family NAME]... [--strict] [--json FILE]\n"
     "                     [--junit FILE] [--timeout SECONDS] [--list]\n"
     "       d5813-conform [LIBRARY] --against OTHER [--seed N] [--calls N]\n"
-    "                     [--reproducer FILE]\n"
+    "                     [--full-every N] [--reproducer FILE]\n"
     "LIBRARY defaults to the DATA5813 library beside this program, else the one\n"
     "on the loader path. Exit status: 0 all pass, 1 anything fails, 2 bad usage.\n";
 
@@ -187,7 +187,7 @@ int run(int argc, char** argv) {
     std::vector<std::string> only;
     bool strict = false, list = false, child = false;
     double timeout = 20.0;
-    unsigned long long seed = 1, calls = 200000;
+    unsigned long long seed = 1, calls = 200000, full_every = 64;
     std::size_t from = 0;
     auto number = [&](int& i, const char* name, auto& value, auto parse) -> bool {
         if (i + 1 >= argc) return false;
@@ -236,6 +236,11 @@ int run(int argc, char** argv) {
                         [](const char* s, char** e) { return std::strtoull(s, e, 0); }) ||
                 calls == 0)
                 return usage("--calls needs a positive integer");
+        } else if (a == "--full-every") {
+            if (!number(i, "--full-every", full_every,
+                        [](const char* s, char** e) { return std::strtoull(s, e, 0); }) ||
+                full_every == 0 || full_every > 1000000)
+                return usage("--full-every needs a number of calls, 1 to 1000000");
         } else if (a == "--child") {
             child = true;
             if (!value(child_family)) return usage("--child needs a family");
@@ -259,7 +264,9 @@ int run(int argc, char** argv) {
     if (list) return list_cases();
     if (library.empty()) library = default_library();
     if (child) return run_family_child(library, child_family, from);
-    if (!against.empty()) return run_differential(library, against, seed, calls, reproducer);
+    if (!against.empty())
+        return run_differential(library, against, seed, calls, static_cast<unsigned>(full_every),
+                                reproducer);
 
     const std::vector<std::string> all = families();
     for (const std::string& f : only) {

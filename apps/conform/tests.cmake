@@ -49,3 +49,6 @@ d5813_conform_case(unknown_family RC 2 ARGS ${_own} --family nosuch STDERR "unkn
 d5813_conform_case(bad_timeout RC 2 ARGS --timeout 0 STDERR "--timeout needs a positive")
 d5813_conform_case(missing_library RC 1 ARGS ${CMAKE_CURRENT_BINARY_DIR}/no-such-library
                    STDOUT "cannot run: ")
+d5813_conform_case(bad_full_every RC 2 ARGS --against x --full-every 0
+                   STDERR "--full-every needs a number")
+d5813_conform_case(against_without_library RC 2 ARGS --against STDERR "--against needs a library")
