@@ -1,6 +1,7 @@
 #include "differential.h"
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cinttypes>
 #include <csignal>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -74,6 +76,8 @@ struct Step {
 const Step* g_step = nullptr;
 const char* g_side = "the library";
 std::size_t g_index = 0;
+// Steps run so far, for the watchdog.
+std::atomic<unsigned long long> g_progress{0};
 
 struct Side {
     Library library;
@@ -604,6 +608,7 @@ std::size_t replay(Side& a, Side& b, const std::vector<Step>& steps, int full_ev
     for (std::size_t i = 0; i < steps.size(); ++i) {
         g_step = &steps[i];
         g_index = i;
+        g_progress.fetch_add(1, std::memory_order_relaxed);
         g_side = "the library";
         const Obs x = apply(a, steps[i]);
         g_side = "the other";
@@ -1049,10 +1054,31 @@ void catch_faults() {
 }
 #endif
 
+// A call that does not return within the time limit ends the run like a
+// fault, with that call as the reproducer.
+void start_watchdog(double seconds) {
+    std::thread([seconds] {
+        unsigned long long seen = g_progress.load();
+        auto last = std::chrono::steady_clock::now();
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const unsigned long long now = g_progress.load();
+            if (now != seen) {
+                seen = now;
+                last = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - last >
+                       std::chrono::duration<double>(seconds)) {
+                report_fault("no return within the time limit");
+                std::_Exit(1);
+            }
+        }
+    }).detach();
+}
+
 }  // namespace
 
 int run_differential(const std::string& library, const std::string& other, unsigned long long seed,
-                     unsigned long long calls, unsigned full_every,
+                     unsigned long long calls, unsigned full_every, double timeout,
                      const std::string& reproducer_path) {
     Side a, b;
     std::string error;
@@ -1090,6 +1116,7 @@ int run_differential(const std::string& library, const std::string& other, unsig
     g_other = other;
     g_reproducer = reproducer_path;
     catch_faults();
+    start_watchdog(timeout);
     std::vector<int> callable;
     for (int i = 0; i < kExportCount; ++i) {
         if (kExports[i].present(a.api) && kExports[i].present(b.api)) callable.push_back(i);

@@ -266,7 +266,7 @@ int run(int argc, char** argv) {
     if (child) return run_family_child(library, child_family, from);
     if (!against.empty())
         return run_differential(library, against, seed, calls, static_cast<unsigned>(full_every),
-                                reproducer);
+                                timeout, reproducer);
 
     const std::vector<std::string> all = families();
     for (const std::string& f : only) {
