@@ -52,3 +52,18 @@ d5813_conform_case(missing_library RC 1 ARGS ${CMAKE_CURRENT_BINARY_DIR}/no-such
 d5813_conform_case(bad_full_every RC 2 ARGS --against x --full-every 0
                    STDERR "--full-every needs a number")
 d5813_conform_case(against_without_library RC 2 ARGS --against STDERR "--against needs a library")
+
+# The release package's d5813-conform, run as a host team runs it: from the
+# unpacked package, with no argument, against the library that came with it.
+if(D5813_PACKAGE_FILE_NAME AND EXISTS ${PROJECT_SOURCE_DIR}/tests/consumer/package.cmake)
+  set(_packaged ${CMAKE_BINARY_DIR}/tests/consumer/package/unpacked/${D5813_PACKAGE_FILE_NAME})
+  set(_defs "-DEXE=${_packaged}/bin/d5813-conform${CMAKE_EXECUTABLE_SUFFIX}" "-DARGS=--strict"
+            "-DEXPECT_RC=0" "-DSTDOUT_REGEX=result: conforms\n")
+  if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
+    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "|" _emulator)
+    list(APPEND _defs "-DEMULATOR=${_emulator}")
+  endif()
+  add_test(NAME d5813_conform_packaged
+           COMMAND ${CMAKE_COMMAND} ${_defs} -P ${CMAKE_CURRENT_SOURCE_DIR}/run_case.cmake)
+  set_tests_properties(d5813_conform_packaged PROPERTIES FIXTURES_REQUIRED d5813_packaged)
+endif()
