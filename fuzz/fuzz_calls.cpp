@@ -4,6 +4,15 @@
 // event tables, the mixed event table and the capability table filled from
 // the input.
 //
+// Beyond "no fault": after every call each record must equal a copy that only
+// the writes the call is entitled to (a field, its linked broadcast,
+// logdata/lindata, autodata) have updated, with the values they must hold.
+// Every extract is compared, element by element, with a small model of the
+// three modes. Its caller arrays for counts no heap block holds, or with
+// starts far below zero, are reserved address space in which only the pages
+// of the elements the model expects (and the page on either side of the
+// array's start, where a wrapped offset lands) are accessible.
+//
 // Input: a run of calls. Each call is an opcode byte followed by its
 // arguments, little-endian: 4 bytes for every 32-bit argument place (slots,
 // 16-bit values and set flags included, so out-of-range values come through
@@ -43,8 +52,8 @@ constexpr int kSlots = 4;
 constexpr int kExports = 81;
 constexpr int kHostActions = 6;
 constexpr int kOpcodes = kExports + kHostActions;
-// Largest count for which caller arrays are allocated; larger counts are
-// still passed, with null arrays.
+// Largest count for which extract arrays are heap blocks of count elements;
+// beyond, they are reserved address space open only where elements belong.
 constexpr int32_t kMaxElements = 40000;
 constexpr std::size_t kRecordSize = D5813_RECORD_MIN_SIZE;
 constexpr std::size_t kAreaBytes = 4 * D5813_SEARCH_AREA_WORDS;
@@ -60,6 +69,7 @@ void check(bool ok, const char* what) {
 }
 
 int16_t low16(int32_t place) { return static_cast<int16_t>(place); }
+uint32_t low32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
 // The low 16 bits as a slot index, or -1 outside 0..3.
 int slot_index(int32_t place) {
@@ -89,7 +99,7 @@ public:
     double f64() { return get<double>(); }
 
 private:
-    // The fuzz target runs on little-endian x86-64 only.
+    // The fuzz targets run on little-endian x86 only (both word sizes).
     template <typename T>
     T get() {
         T v;
@@ -189,6 +199,13 @@ public:
               "d_SetAddr5813 returns the record for a valid slot, null otherwise");
         if (s < 0) return;
         reg_[s] = record ? Registration{record, logdata, lindata} : Registration{};
+        if (!record) return;
+        // The record's fields now name these arrays for every slot holding it.
+        for (Registration& r : reg_) {
+            if (r.record == record) r = reg_[s];
+        }
+        expect_record_write(record, offsetof(d5813_trace_record, logdata), low32(logdata));
+        expect_record_write(record, offsetof(d5813_trace_record, lindata), low32(lindata));
     }
 
     void reset() {
@@ -203,6 +220,39 @@ public:
         // The two big tables only change through the host's own writes.
         if (tables_dirty) reset_tables();
         tables_dirty = false;
+        sync_records();
+    }
+
+    // --- What the library may write into the records ---
+    //
+    // expected_[i] is record i as the calls so far may have left it. The host's
+    // own writes re-copy it; a call that writes a record states the bytes it
+    // must have written.
+
+    void sync_records() {
+        for (int i = 0; i < kSlots; ++i) {
+            std::memcpy(expected_[i].data(), record(i), kRecordSize);
+        }
+    }
+
+    template <typename T>
+    void expect_record_write(const std::byte* at, std::size_t offset, T value) {
+        for (int i = 0; i < kSlots; ++i) {
+            if (record(i) == at) std::memcpy(expected_[i].data() + offset, &value, sizeof value);
+        }
+    }
+
+    // After every call: every record byte as expected.
+    void verify_records(int op) const {
+        for (int i = 0; i < kSlots; ++i) {
+            if (std::memcmp(record(i), expected_[i].data(), kRecordSize) == 0) continue;
+            std::size_t at = 0;
+            while (record(i)[at] == expected_[i][at]) ++at;
+            std::fprintf(
+                stderr, "fuzz_calls: opcode %d left byte %zu of record %d at %d, want %d\n", op, at,
+                i, static_cast<int>(record(i)[at]), static_cast<int>(expected_[i][at]));
+            fail("a call wrote a record byte it may not, or not the value it must");
+        }
     }
 
     bool tables_dirty = true;
@@ -212,6 +262,9 @@ private:
     std::unique_ptr<GuardedBlock> arrays_[2 * kSlots];
     std::unique_ptr<GuardedBlock> capa_;
     Registration reg_[kSlots];
+    std::vector<std::byte> expected_[kSlots] = {
+        std::vector<std::byte>(kRecordSize), std::vector<std::byte>(kRecordSize),
+        std::vector<std::byte>(kRecordSize), std::vector<std::byte>(kRecordSize)};
 };
 
 Host& host() {
@@ -229,8 +282,8 @@ void* record_block(void* got, int32_t slot, std::size_t offset) {
     return got;
 }
 
-// A data array's address: the one registered, or (as a 32-bit build must)
-// what the record's 4-byte field holds now.
+// A data array's address: what the record's 4-byte field holds now, with the
+// registered high half while the field still holds the registered low half.
 void* data_array(void* got, int32_t slot, void* Registration::*field, std::size_t offset) {
     const int s = slot_index(slot);
     if (s < 0 || !host().registered(s).record) {
@@ -239,24 +292,10 @@ void* data_array(void* got, int32_t slot, void* Registration::*field, std::size_
     }
     uint32_t held;
     std::memcpy(&held, host().registered(s).record + offset, sizeof held);
-    check(got == host().registered(s).*field || reinterpret_cast<uintptr_t>(got) == held,
-          "data array address");
+    void* kept = host().registered(s).*field;
+    void* want = low32(kept) == held ? kept : reinterpret_cast<void*>(uintptr_t{held});
+    check(got == want, "data array address follows the record field");
     return got;
-}
-
-// Every address dg_GetEventTable writes names event entry 1..166 of a
-// registered record.
-bool is_event_entry(const void* p) {
-    const auto at = reinterpret_cast<uintptr_t>(p);
-    for (int s = 0; s < kSlots; ++s) {
-        const auto record = reinterpret_cast<uintptr_t>(host().registered(s).record);
-        if (!record || at < record + 1024 + D5813_EVENT_ENTRY_SIZE) continue;
-        const uintptr_t off = at - record - 1024;
-        if (off % D5813_EVENT_ENTRY_SIZE == 0 && off / D5813_EVENT_ENTRY_SIZE <= D5813_MAX_EVENTS) {
-            return true;
-        }
-    }
-    return false;
 }
 
 void graph_data_block(double* data) {
@@ -276,13 +315,59 @@ using MaxMin = void(D5813_CALL*)(double*, double*, d5813_arg16);
 using GraphData = int16_t(D5813_CALL*)(double**);
 using CursorP = int16_t(D5813_CALL*)(d5813_arg16, d5813_arg16);
 
-void field32(Input& in, Field32 f) {
-    const int32_t slot = in.i32(), value = in.i32(), set = in.i32();
-    sink_int(f(slot, value, set));
+// The record registered in the slot a slot argument names, or null.
+std::byte* slot_record(int32_t slot) {
+    const int s = slot_index(slot);
+    return s >= 0 ? host().registered(s).record : nullptr;
 }
-void field16(Input& in, Field16 f) {
+
+template <typename T>
+T read_field(const std::byte* record, std::size_t offset) {
+    T v;
+    std::memcpy(&v, record + offset, sizeof v);
+    return v;
+}
+
+enum class Linked { no, yes };
+
+// A 32-bit field accessor: a read returns the field, a write stores the value
+// (into every registered record when the field is linked and the addressed
+// record's linked_cond is 1) and returns the whole slot argument.
+void field32(Input& in, Field32 f, std::size_t offset, Linked linked = Linked::no) {
     const int32_t slot = in.i32(), value = in.i32(), set = in.i32();
-    sink_int(f(slot, value, set));
+    std::byte* record = slot_record(slot);
+    int32_t want = 0;
+    if (record && low16(set) == 0) want = read_field<int32_t>(record, offset);
+    if (record && low16(set) != 0) {
+        want = slot;
+        const bool broadcast =
+            linked == Linked::yes &&
+            read_field<int16_t>(record, offsetof(d5813_trace_record, linked_cond)) == 1;
+        if (!broadcast) host().expect_record_write(record, offset, value);
+        for (int s = 0; broadcast && s < kSlots; ++s) {
+            if (std::byte* target = host().registered(s).record) {
+                host().expect_record_write(target, offset, value);
+            }
+        }
+    }
+    check(f(slot, value, set) == want, "32-bit accessor result");
+}
+
+// A 16-bit field accessor; the stored form is the value's low 16 bits plus
+// bias (aut_eventsel keeps selection + 1 and reads 0 for nothing stored).
+void field16(Input& in, Field16 f, std::size_t offset, int bias = 0) {
+    const int32_t slot = in.i32(), value = in.i32(), set = in.i32();
+    std::byte* record = slot_record(slot);
+    int16_t want = 0;
+    if (record && low16(set) == 0) {
+        const int16_t stored = read_field<int16_t>(record, offset);
+        want = bias == 0 || stored == 0 ? stored : low16(stored - bias);
+    }
+    if (record && low16(set) != 0) {
+        want = low16(slot);
+        host().expect_record_write(record, offset, low16(low16(value) + bias));
+    }
+    check(f(slot, value, set) == want, "16-bit accessor result");
 }
 void common16(Input& in, Common16 f) {
     const int32_t value = in.i32(), set = in.i32();
@@ -328,80 +413,209 @@ void cursor_p(Input& in, CursorP f) {
     sink_int(f(position, set));
 }
 
-// The arrays of an event extract: exactly count elements each, or null. A
-// count beyond any array the host could hold gets null arrays.
-struct ExtractArrays {
-    ExtractArrays(Input& in, int32_t count, std::size_t entry_size)
-        : n(count > 0 && count <= kMaxElements ? static_cast<std::size_t>(count) : 0),
-          entries(selector(in, count), n * entry_size),
-          numbers(selector(in, count), n),
-          wavelens(selector(in, count), n) {}
+// --- The event extracts against a model of the three modes ------------------
 
-    static uint8_t selector(Input& in, int32_t count) {
-        const uint8_t s = in.u8();
-        return count > kMaxElements ? 0 : s;
-    }
-
-    std::size_t n;
-    CallerArray<unsigned char> entries;
-    CallerArray<int16_t> numbers;
-    CallerArray<int32_t> wavelens;
+// What element i of the three arrays must hold after an extract; an element
+// the model does not list must keep the caller's bytes.
+struct ModelElement {
+    int64_t index;
+    const std::byte* entry;
+    bool has_number;  // trace-mix: some mix entry matched
+    int16_t number;
+    int32_t wavelen;
 };
 
-void get_event_table(Input& in) {
-    const int32_t mode = in.i32(), start = in.i32(), count = in.i32();
-    ExtractArrays a(in, count, sizeof(void*));
-    auto* entries = reinterpret_cast<void**>(a.entries.get());
-    if (entries) {
-        for (std::size_t i = 0; i < a.n; ++i) entries[i] = nullptr;
-    }
-    check(dg_GetEventTable(mode, start, count, entries, a.numbers.get(), a.wavelens.get()) == 0,
-          "dg_GetEventTable returns 0");
-    if (!entries) return;
-    for (std::size_t i = 0; i < a.n; ++i) {
-        if (!entries[i]) continue;
-        check(is_event_entry(entries[i]), "dg_GetEventTable hands out event entries only");
-        unsigned char copy[D5813_EVENT_ENTRY_SIZE];
-        std::memcpy(copy, entries[i], sizeof copy);
-        sink_int(copy[0]);
-    }
-}
-
-// The copies must be the very entries whose addresses dg_GetEventTable gives
-// for the same arguments, and the other two arrays must come out the same.
-void get_event_table2(Input& in) {
-    const int32_t mode = in.i32(), start = in.i32(), count = in.i32();
-    ExtractArrays a(in, count, D5813_EVENT_ENTRY_SIZE);
-    CallerArray<int16_t> numbers(a.numbers.get() ? 1 : 0, a.n);
-    CallerArray<int32_t> wavelens(a.wavelens.get() ? 1 : 0, a.n);
-    if (numbers.get()) std::memcpy(numbers.get(), a.numbers.get(), 2 * a.n);
-    if (wavelens.get()) std::memcpy(wavelens.get(), a.wavelens.get(), 4 * a.n);
-    // Every byte of a fresh caller array is the same.
-    const unsigned char untouched = a.entries.get() && a.n ? a.entries.get()[0] : 0;
-
-    check(dg_GetEventTable2(mode, start, count, a.entries.get(), a.numbers.get(),
-                            a.wavelens.get()) == 0,
-          "dg_GetEventTable2 returns 0");
-    if (a.n == 0) return;
-    std::vector<void*> addresses(a.n, nullptr);
-    dg_GetEventTable(mode, start, count, addresses.data(), numbers.get(), wavelens.get());
-    check(!numbers.get() || std::memcmp(numbers.get(), a.numbers.get(), 2 * a.n) == 0,
-          "both extracts give the same numbers");
-    check(!wavelens.get() || std::memcmp(wavelens.get(), a.wavelens.get(), 4 * a.n) == 0,
-          "both extracts give the same wavelengths");
-    const unsigned char* copies = a.entries.get();
-    if (!copies) return;
-    for (std::size_t i = 0; i < a.n; ++i) {
-        const unsigned char* copy = copies + D5813_EVENT_ENTRY_SIZE * i;
-        if (addresses[i]) {
-            check(std::memcmp(copy, addresses[i], D5813_EVENT_ENTRY_SIZE) == 0,
-                  "dg_GetEventTable2 copies the entries dg_GetEventTable hands out");
-        } else {
-            for (int b = 0; b < D5813_EVENT_ENTRY_SIZE; ++b) {
-                check(copy[b] == untouched, "dg_GetEventTable2 skips what dg_GetEventTable skips");
-            }
+// The mixed event number of every event number the current slot lists, the
+// last listing winning: one plain pass over the mix entries.
+class LastMixNumbers {
+public:
+    void build(int16_t current) {
+        for (uint16_t key : touched_) found_[key] = -1;
+        touched_.clear();
+        const auto* table = static_cast<const unsigned char*>(d_mixeventtable());
+        int16_t mix_count;
+        std::memcpy(&mix_count, table, 2);
+        for (int j = 0; j < mix_count; ++j) {
+            int16_t e[3];
+            std::memcpy(e, table + 2 + D5813_MIX_ENTRY_SIZE * j, sizeof e);
+            if (e[0] != current) continue;
+            const auto key = static_cast<uint16_t>(e[1]);
+            if (found_[key] < 0) touched_.push_back(key);
+            found_[key] = static_cast<uint16_t>(e[2]);
         }
     }
+    bool find(int16_t event_no, int16_t& mix_no) const {
+        const int32_t v = found_[static_cast<uint16_t>(event_no)];
+        if (v >= 0) mix_no = static_cast<int16_t>(v);
+        return v >= 0;
+    }
+
+private:
+    std::vector<int32_t> found_ = std::vector<int32_t>(65536, -1);
+    std::vector<uint16_t> touched_;
+};
+
+const std::byte* event_entry(const std::byte* record, int64_t n) {
+    return record + 1024 + D5813_EVENT_ENTRY_SIZE * n;
+}
+
+// Mode 0: entries start+1.. of the current slot with their own event_no;
+// mode 1: for mix entries start.., the listed entry, its mix_no and its own
+// slot's wavelength; any other mode: as mode 0, numbered from the mix table.
+// Elements outside the event table, the mix table or the registered slots
+// are not produced.
+std::vector<ModelElement> model_extract(int32_t mode, int32_t start, int32_t count) {
+    std::vector<ModelElement> out;
+    if (count <= 0) return out;
+    const int64_t first = std::max<int64_t>(0, -int64_t{start});
+    auto wavelen = [](const std::byte* r) {
+        return read_field<int32_t>(r, offsetof(d5813_trace_record, mcond_wavelen));
+    };
+    if (mode == 1) {
+        const auto* table = static_cast<const unsigned char*>(d_mixeventtable());
+        const int64_t end = std::min<int64_t>(count, D5813_MIX_CAPACITY - int64_t{start});
+        for (int64_t i = first; i < end; ++i) {
+            int16_t e[3];
+            std::memcpy(e, table + 2 + D5813_MIX_ENTRY_SIZE * (start + i), sizeof e);
+            const std::byte* record = slot_record(e[0]);
+            if (!record || e[1] < 1 || e[1] > D5813_MAX_EVENTS) continue;
+            out.push_back({i, event_entry(record, e[1]), true, e[2], wavelen(record)});
+        }
+        return out;
+    }
+    const int16_t current = low16(d2_dw_current(0, 0));
+    const std::byte* record = slot_record(current);
+    if (!record) return out;
+    static LastMixNumbers mix;
+    if (mode != 0) mix.build(current);
+    const int64_t end = std::min<int64_t>(count, D5813_MAX_EVENTS - int64_t{start});
+    for (int64_t i = first; i < end; ++i) {
+        const std::byte* entry = event_entry(record, start + 1 + i);
+        int16_t number = read_field<int16_t>(entry, 0);
+        const bool has_number = mode == 0 || mix.find(number, number);
+        out.push_back({i, entry, has_number, number, wavelen(record)});
+    }
+    return out;
+}
+
+// The bytes element index must hold, for one array.
+struct Wants {
+    std::size_t size;
+    std::vector<int64_t> index;
+    std::vector<unsigned char> bytes;
+
+    // Elements whose byte offset cannot be formed belong to no array.
+    void add(int64_t i, const void* value) {
+        if (static_cast<uint64_t>(i) > static_cast<uint64_t>(PTRDIFF_MAX) / size) return;
+        index.push_back(i);
+        const auto* v = static_cast<const unsigned char*>(value);
+        bytes.insert(bytes.end(), v, v + size);
+    }
+};
+
+// One caller array of an extract, its bytes all the selector. Up to
+// kMaxElements elements it is a heap block of exactly count elements; beyond,
+// reserved address space where only the pages of the wanted elements and the
+// pages around the start are open (a 32-bit build may fail to reserve that
+// much, and then passes null).
+class ExtractArray {
+public:
+    ExtractArray(uint8_t selector, int32_t count, const Wants& wants)
+        : wants_(wants), fill_(selector) {
+        if (selector == 0) return;
+        const std::size_t size = wants.size;
+        const bool small = count <= kMaxElements;
+        if (small) {
+            const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
+            heap_.reset(new unsigned char[n * size]);
+            base_ = heap_.get();
+            open_.push_back({base_, n * size});
+        } else {
+            const std::size_t page = d5813_test::page_size();
+            const uint64_t last = wants.index.empty() ? 0 : (wants.index.back() + 1) * size;
+            if (last > SIZE_MAX - 4 * page) return;
+            const std::size_t body = (static_cast<std::size_t>(last) + page - 1) / page * page;
+            reserved_ = std::make_unique<d5813_test::ReservedRange>(body + 3 * page);
+            if (!reserved_->data()) return;
+            base_ = reserved_->data() + page;
+            reserved_->open(0, 2 * page);
+            open_.push_back({reserved_->data(), 2 * page});
+            for (int64_t i : wants.index) {
+                const std::size_t at = static_cast<std::size_t>(i) * size;
+                const std::size_t from = at / page * page;
+                const std::size_t to = (at + size + page - 1) / page * page;
+                reserved_->open(page + from, to - from);
+                open_.push_back({base_ + from, to - from});
+            }
+        }
+        for (const Span& s : open_) std::memset(s.at, fill_, s.size);
+    }
+
+    void* get() const { return base_; }
+
+    // Every wanted element holds its bytes, every other open byte the fill.
+    void verify(const char* what) const {
+        if (!base_) return;
+        const std::size_t size = wants_.size;
+        for (std::size_t k = 0; k < wants_.index.size(); ++k) {
+            unsigned char* at = base_ + static_cast<std::size_t>(wants_.index[k]) * size;
+            check(std::memcmp(at, wants_.bytes.data() + k * size, size) == 0, what);
+            std::memset(at, fill_, size);
+        }
+        // All bytes of a span are the fill when the first is and each equals
+        // the next.
+        for (const Span& s : open_) {
+            check(s.size == 0 || (s.at[0] == fill_ && std::memcmp(s.at, s.at + 1, s.size - 1) == 0),
+                  "an extract wrote a caller byte outside its elements");
+        }
+    }
+
+private:
+    struct Span {
+        unsigned char* at;
+        std::size_t size;
+    };
+    const Wants& wants_;
+    unsigned char fill_;
+    unsigned char* base_ = nullptr;
+    std::unique_ptr<unsigned char[]> heap_;
+    std::unique_ptr<d5813_test::ReservedRange> reserved_;
+    std::vector<Span> open_;
+};
+
+// Both extracts, checked against the model: entries as addresses or copies,
+// numbers, wavelengths; a record, the mix table or any other caller byte
+// written shows too.
+void extract(Input& in, bool copies) {
+    const int32_t mode = in.i32(), start = in.i32(), count = in.i32();
+    const uint8_t entry_selector = in.u8(), number_selector = in.u8(), wavelen_selector = in.u8();
+    const std::vector<ModelElement> model = model_extract(mode, start, count);
+    Wants entries{copies ? D5813_EVENT_ENTRY_SIZE : sizeof(void*), {}, {}};
+    Wants numbers{2, {}, {}}, wavelens{4, {}, {}};
+    for (const ModelElement& e : model) {
+        if (copies) {
+            entries.add(e.index, e.entry);
+        } else {
+            const void* address = e.entry;
+            entries.add(e.index, &address);
+        }
+        if (e.has_number) numbers.add(e.index, &e.number);
+        wavelens.add(e.index, &e.wavelen);
+    }
+    const ExtractArray entry_array(entry_selector, count, entries);
+    const ExtractArray number_array(number_selector, count, numbers);
+    const ExtractArray wavelen_array(wavelen_selector, count, wavelens);
+    auto* numbers_out = static_cast<int16_t*>(number_array.get());
+    auto* wavelens_out = static_cast<int32_t*>(wavelen_array.get());
+    const int32_t result =
+        copies ? dg_GetEventTable2(mode, start, count, entry_array.get(), numbers_out, wavelens_out)
+               : dg_GetEventTable(mode, start, count, static_cast<void**>(entry_array.get()),
+                                  numbers_out, wavelens_out);
+    check(result == 0, "the extracts return 0");
+    entry_array.verify(copies ? "extract entry copy differs from the model"
+                              : "extract entry address differs from the model");
+    number_array.verify("extract number differs from the model");
+    wavelen_array.verify("extract wavelength differs from the model");
 }
 
 void search_area(Input& in) {
@@ -530,18 +744,29 @@ void fill_graph(Input& in) {
 
 void call(Input& in, int op) {
     switch (op) {
-        case 0: return field32(in, d2_Asrch_thfib);
-        case 1: return field32(in, d2_Asrch_thret);
-        case 2: return field32(in, d2_Asrch_thspl);
+        case 0: return field32(in, d2_Asrch_thfib, offsetof(d5813_trace_record, Asrch_thfib));
+        case 1: return field32(in, d2_Asrch_thret, offsetof(d5813_trace_record, Asrch_thret));
+        case 2: return field32(in, d2_Asrch_thspl, offsetof(d5813_trace_record, Asrch_thspl));
         case 3: return sink_int(d2_Mixeventnum());
-        case 4: return field16(in, d2_at_lossnum);
-        case 5: return field16(in, d2_att1_kukansu);
-        case 6: return field16(in, d2_att1_newtuna);
-        case 7: return field16(in, d2_aut_eventsel);
+        case 4: return field16(in, d2_at_lossnum, offsetof(d5813_trace_record, at_lossnum));
+        case 5: return field16(in, d2_att1_kukansu, offsetof(d5813_trace_record, att1_kukansu));
+        case 6: return field16(in, d2_att1_newtuna, offsetof(d5813_trace_record, att1_newtuna));
+        case 7: return field16(in, d2_aut_eventsel, offsetof(d5813_trace_record, aut_eventsel), 1);
         case 8: {
             const int32_t slot = in.i32();
             CallerArray<unsigned char> buffer(in, D5813_AUTODATA_SIZE);
-            check(d2_autodata(slot, buffer.get(), in.i32()) == 0, "d2_autodata returns 0");
+            const int32_t set = in.i32();
+            constexpr std::size_t kAutodata = offsetof(d5813_trace_record, autodata);
+            std::byte* record = slot_record(slot);
+            if (record && buffer.get() && low16(set) != 0) {
+                for (std::size_t k = 0; k < D5813_AUTODATA_SIZE; ++k) {
+                    host().expect_record_write(record, kAutodata + k, buffer.get()[k]);
+                }
+            }
+            check(d2_autodata(slot, buffer.get(), set) == 0, "d2_autodata returns 0");
+            check(!record || !buffer.get() || low16(set) != 0 ||
+                      std::memcmp(buffer.get(), record + kAutodata, D5813_AUTODATA_SIZE) == 0,
+                  "d2_autodata reads the record's block");
             return;
         }
         case 9: {
@@ -555,25 +780,38 @@ void call(Input& in, int op) {
             return sink_int(d2_distrange(range, scales.get()));
         }
         case 11: return common16(in, d2_dw_current);
-        case 12: return field32(in, d2_mark_ast);
-        case 13: return field32(in, d2_mcond_bsl_bslcal);
-        case 14: return field32(in, d2_mcond_distance);
-        case 15: return field16(in, d2_mcond_evtprc);
-        case 16: return field32(in, d2_mcond_pulse);
-        case 17: return field32(in, d2_mcond_wavelen2);
-        case 18: return field32(in, d2_mcond_wavelen);
-        case 19: return field32(in, d2_mn_smpend);
-        case 20: return field32(in, d2_mn_smppoint);
-        case 21: return field32(in, d2_mn_smpres);
-        case 22: return field32(in, d2_mn_smpstr);
-        case 23: return field16(in, d2_recall);
-        case 24: return field32(in, d2_sc_hscale);
-        case 25: return field32(in, d2_sc_hshift);
-        case 26: return field32(in, d2_sc_vscale);
-        case 27: return field32(in, d2_sc_vshift);
+        case 12: return field32(in, d2_mark_ast, offsetof(d5813_trace_record, mark_ast));
+        case 13:
+            return field32(in, d2_mcond_bsl_bslcal, offsetof(d5813_trace_record, mcond_bsl_bslcal));
+        case 14:
+            return field32(in, d2_mcond_distance, offsetof(d5813_trace_record, mcond_distance),
+                           Linked::yes);
+        case 15: return field16(in, d2_mcond_evtprc, offsetof(d5813_trace_record, mcond_evtprc));
+        case 16:
+            return field32(in, d2_mcond_pulse, offsetof(d5813_trace_record, mcond_pulse),
+                           Linked::yes);
+        case 17:
+            return field32(in, d2_mcond_wavelen2, offsetof(d5813_trace_record, mcond_wavelen2));
+        case 18: return field32(in, d2_mcond_wavelen, offsetof(d5813_trace_record, mcond_wavelen));
+        case 19:
+            return field32(in, d2_mn_smpend, offsetof(d5813_trace_record, mn_smpend), Linked::yes);
+        case 20:
+            return field32(in, d2_mn_smppoint, offsetof(d5813_trace_record, mn_smppoint),
+                           Linked::yes);
+        case 21:
+            return field32(in, d2_mn_smpres, offsetof(d5813_trace_record, mn_smpres), Linked::yes);
+        case 22:
+            return field32(in, d2_mn_smpstr, offsetof(d5813_trace_record, mn_smpstr), Linked::yes);
+        case 23: return field16(in, d2_recall, offsetof(d5813_trace_record, recall));
+        case 24: return field32(in, d2_sc_hscale, offsetof(d5813_trace_record, sc_hscale));
+        case 25: return field32(in, d2_sc_hshift, offsetof(d5813_trace_record, sc_hshift));
+        case 26: return field32(in, d2_sc_vscale, offsetof(d5813_trace_record, sc_vscale));
+        case 27: return field32(in, d2_sc_vshift, offsetof(d5813_trace_record, sc_vshift));
         case 28: return common16(in, d2_tunit);
-        case 29: return field16(in, d2_unittype);
-        case 30: return field32(in, d2_zerocursor);
+        case 29: return field16(in, d2_unittype, offsetof(d5813_trace_record, unittype));
+        case 30:
+            return field32(in, d2_zerocursor, offsetof(d5813_trace_record, zerocursor),
+                           Linked::yes);
         case 31: return mix_entry_address(in);
         case 32: {
             const int32_t dst = in.i32(), src = in.i32();
@@ -617,8 +855,8 @@ void call(Input& in, int op) {
         case 51: return mix_field(in, d_mixtracenum);
         case 52: return sink_int(d_pul_no(in.i32()));
         case 53: return block(in, d_wlninfo, offsetof(d5813_trace_record, wlninfo));
-        case 54: return get_event_table2(in);
-        case 55: return get_event_table(in);
+        case 54: return extract(in, true);
+        case 55: return extract(in, false);
         case 56: return sink_real(dg_PositionToWavelen(in.i32()));
         case 57: return sink_int(dg_WavelenToPosition(in.f64()));
         case 58: return graph_scale(in, dg_cdCalcGraphScale);
@@ -655,7 +893,7 @@ void call(Input& in, int op) {
         case 75: return touch(dg_saMatrixData(), D5813_SA_MATRIX_SIZE);
         case 76: return max_min(in, dg_saMaxMin);
         case 77: return common16(in, dg_saSelectGraph);
-        case 78: return field16(in, dg_wdmMark);
+        case 78: return field16(in, dg_wdmMark, offsetof(d5813_trace_record, wdmMark));
         case 79: {
             const void* table = in.u8() % 2 ? host().capa() : nullptr;
             check(d_SetCapaAddr5813(table) == table, "d_SetCapaAddr5813 returns the table");
@@ -680,6 +918,12 @@ static_assert(kOpcodes == 87, "make_corpus.py knows the opcode count");
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     host().reset();
     Input in(data, size);
-    while (in.more()) call(in, in.u8() % kOpcodes);
+    while (in.more()) {
+        const int op = in.u8() % kOpcodes;
+        call(in, op);
+        // The host's own writes change the records as they please.
+        if (op >= kExports) host().sync_records();
+        host().verify_records(op);
+    }
     return 0;
 }

@@ -319,6 +319,18 @@ def seeds():
             x.extract(mode, start, count, copies=(start & 1) == 1)
     s["events_bounds"] = x
 
+    # Non-null arrays whose first elements lie 2^29, 2^30 or almost 2^31
+    # elements in: byte offsets a 32-bit size_t wraps.
+    x = Session().events(0, 1, list(range(1, 167))).rw("d2_mcond_wavelen", 0, 1550)
+    x.mix(166, [(0, n, 1000 + n) for n in range(1, 167)])
+    for mode in [0, 1, 2]:
+        tail = 3 if mode == 1 else 166
+        for start in [-(1 << 29), -(1 << 30), -(INT32_MAX - tail + 1)]:
+            count = INT32_MAX if start == -(INT32_MAX - tail + 1) else -start + tail
+            x.extract(mode, start, count).extract(mode, start, count, copies=True)
+            x.extract(mode, start, count, arrays=(0, 0, 1))
+    s["events_far_arrays"] = x
+
     x = Session().events(3, 1, [1, 2]).mix(2, [(3, 1, 1), (3, 2, 2)])
     x.call("d2_dw_current", i32(3), i32(1))
     for arrays in [(0, 0, 0), (1, 0, 0), (0, 1, 0), (0, 0, 1)]:

@@ -18,6 +18,9 @@
  *   when the flag's low 16 bits are exactly 1.
  * - A slot outside 0..3, or one that holds no record, is ignored: the call has
  *   no effect and returns 0 (a null address for the address functions).
+ * - Copies between a host buffer and a record or the common block behave as
+ *   memmove: the buffer may lie inside a record, graph_data or the mixed
+ *   event table.
  *
  * Compiles as C99 and as C++.
  */
@@ -215,6 +218,9 @@ D5813_API void* D5813_CALL d_att2(d5813_arg16 slot);
 D5813_API void* D5813_CALL d_errinfo(d5813_arg16 slot);
 D5813_API void* D5813_CALL d_eventtbl(d5813_arg16 slot);
 D5813_API void* D5813_CALL d_autozoom(d5813_arg16 slot);
+/* The record's logdata / lindata field as an address. On 64-bit builds the
+ * high half registered with it is added while the field still holds the
+ * registered low half. */
 D5813_API void* D5813_CALL d_logdata(d5813_arg16 slot);
 D5813_API void* D5813_CALL d_lindata(d5813_arg16 slot);
 
@@ -301,7 +307,12 @@ D5813_API int16_t D5813_CALL d_mixmixno(d5813_arg16 index);
  * events of mix entries start..; other modes: the current slot's entries with
  * their mixed event numbers. entries gets addresses (dg_GetEventTable) or
  * 152-byte copies (dg_GetEventTable2). Null arrays are not written; elements
- * outside the tables are skipped. Always returns 0. */
+ * outside the tables are skipped. Always returns 0.
+ * Element i of an array is skipped too when its byte offset, i times the
+ * element size, exceeds PTRDIFF_MAX (2^31 - 1 on 32-bit builds): no array
+ * can hold it. Arrays that overlap a record or the mixed event table get no
+ * promise beyond this: each copy is made as by memmove, and the trace-mix
+ * numbers are all looked up before any element is written. */
 D5813_API int32_t D5813_CALL dg_GetEventTable(int32_t mode, int32_t start, int32_t count,
                                               void** entries, int16_t* numbers, int32_t* wavelens);
 D5813_API int32_t D5813_CALL dg_GetEventTable2(int32_t mode, int32_t start, int32_t count,

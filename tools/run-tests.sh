@@ -8,7 +8,10 @@
 #   user        plain Release builds as a user makes them, GCC and clang
 #   tsan        the thread check under ThreadSanitizer
 #   fuzz        the call-sequence fuzzer for about a minute on its seed corpus
-#   bench       the trace-mix speed check
+#   native-i686, sanitize-i686, fuzz-i686
+#               the same three on the DLL's word size: GCC -m32, the whole suite
+#               under ASan + UBSan built clang -m32, a minute of -m32 fuzzing
+#   bench       the benchmark's check, natively and on the DLL under wine
 # Set D5813_SKIP_INSTALL=1 to skip the package installation.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,11 +19,12 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake make git python3 pkg-config
   clang libclang-rt-14-dev clang-format
-  googletest libgtest-dev libbenchmark-dev
+  googletest libgtest-dev
   libcli11-dev nlohmann-json3-dev
   gcc-mingw-w64-i686 g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386
   lld-14 llvm-14
+  gcc-multilib g++-multilib
 )
 
 install_packages() {
@@ -80,6 +84,7 @@ git ls-files '*.h' '*.c' '*.cpp' | xargs clang-format --dry-run --Werror
 
 step "independent vectors are current"
 python3 tools/gen_vectors.py --check
+python3 tools/gen_bench_pow10.py --check
 
 run_preset native
 run_preset sanitize
@@ -94,11 +99,20 @@ cmake --build --preset windows --target package
 run_preset tsan
 run_preset fuzz
 
-step "bench: configure and build"
-cmake --preset bench >/dev/null
-cmake --build --preset bench -j "$jobs"
-step "bench: trace-mix speed check"
-run_ctest --test-dir build/bench --output-on-failure
+# The shipped word size on Linux, where size_t is 32 bits as in the DLL.
+run_preset native-i686
+run_preset sanitize-i686
+run_preset fuzz-i686
+
+# The benchmark's short check, on the native build and on the DLL under wine:
+# every reference against the library, and the speed with a wide margin.
+for preset in bench bench-windows; do
+  step "$preset: configure and build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  step "$preset: check"
+  run_ctest --preset "$preset"
+done
 
 # A user's plain Release build, without the presets (so warnings stay
 # warnings), with GCC and with clang.

@@ -1,21 +1,25 @@
-// Time of flight to distance. Every product and quotient is rounded to a
-// double in the order written: modules compare these results bit for bit.
+// Time of flight to distance, in centimetres or in the unit asked for.
+#include "distance/base_distance.h"
 #include "memory/record_access.h"
 #include "memory/slots.h"
 
-extern "C" {
+namespace d5813 {
+namespace {
 
-double D5813_CALL d_disior(d5813_arg16 slot, int32_t t) {
-    const std::byte* record = d5813::slot_record(slot);
-    if (!record) return 0.0;
-    const int32_t ior = d5813::load<int32_t>(record, offsetof(d5813_trace_record, ior));
-    const double a = static_cast<double>(t) * 1.5;  // cm one way per step at index 1
-    const double b = static_cast<double>(ior) * 0.000001;
-    return a / b;  // ior 0: IEEE infinity, or NaN for t 0
+double distance_cm(d5813_arg16 slot, int32_t t) {
+    const std::byte* record = slot_record(slot);
+    return record ? base_distance_cm(record, t) : 0.0;
 }
 
+}  // namespace
+}  // namespace d5813
+
+extern "C" {
+
+double D5813_CALL d_disior(d5813_arg16 slot, int32_t t) { return d5813::distance_cm(slot, t); }
+
 double D5813_CALL d_distiorap(d5813_arg16 slot, int32_t t, d5813_arg16 unit) {
-    const double cm = d_disior(slot, t);
+    const double cm = d5813::distance_cm(slot, t);
     switch (d5813::low16(unit)) {
         case 0: return cm * 0.00001;                   // km
         case 1: return cm * 0.01;                      // m

@@ -23,7 +23,9 @@ bool in_list(const int32_t* list, int32_t scale) {
 int32_t sampling_step(int32_t c, int32_t r) {
     if (c > r) return c;
     const double q = static_cast<double>(r) / static_cast<double>(c) + 0.5;
-    const int64_t step = static_cast<int64_t>(c) * static_cast<int64_t>(q);  // q < 2^31
+    // c >= 2, so q < 2^30 + 1: an int32 conversion (one SSE2 instruction on the
+    // 32-bit target, where an int64 one goes through x87).
+    const int64_t step = static_cast<int64_t>(c) * static_cast<int32_t>(q);
     return step <= INT32_MAX ? static_cast<int32_t>(step) : INT32_MAX / c * c;
 }
 

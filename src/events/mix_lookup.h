@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "memory/record_access.h"
+#include "data5813.h"
 
 namespace d5813 {
 
@@ -21,25 +21,25 @@ public:
 
     // An event number whose mixed event number is asked for.
     void want(int16_t event_no) {
-        Bucket& b = find(event_no);
+        Bucket& b = bucket(event_no);
         b.used = true;
         b.event_no = event_no;
     }
 
     // A mix entry of the current slot; a later offer replaces an earlier one.
     void offer(int16_t event_no, int16_t mix_no) {
-        Bucket& b = find(event_no);
+        Bucket& b = bucket(event_no);
         if (b.used) {
             b.matched = true;
             b.mix_no = mix_no;
         }
     }
 
-    // Writes the number found for event_no into numbers[i]; leaves it
-    // untouched otherwise.
-    void deliver(int16_t event_no, int16_t* numbers, std::size_t i) {
-        const Bucket& b = find(event_no);
-        if (b.matched) put(numbers, i, b.mix_no);
+    // The mixed event number found for event_no, if any entry matched.
+    bool find(int16_t event_no, int16_t& mix_no) {
+        const Bucket& b = bucket(event_no);
+        if (b.matched) mix_no = b.mix_no;
+        return b.matched;
     }
 
 private:
@@ -54,7 +54,7 @@ private:
     static constexpr uint32_t kMaxBuckets = 512;
     static_assert(kMaxBuckets >= 2 * D5813_MAX_EVENTS);
 
-    Bucket& find(int16_t event_no) {
+    Bucket& bucket(int16_t event_no) {
         const uint32_t mask = size_ - 1;
         uint32_t h = ((static_cast<uint16_t>(event_no) * 2654435761u) >> 16) & mask;
         while (buckets_[h].used && buckets_[h].event_no != event_no) h = (h + 1) & mask;

@@ -23,7 +23,7 @@ void* D5813_CALL d_autowork(d5813_arg16 area) { return d5813::area(area); }
 int32_t D5813_CALL d_SearworkCopy5813(d5813_arg16 dst, d5813_arg16 src) {
     uint32_t* to = d5813::area(dst);
     const uint32_t* from = d5813::area(src);
-    if (to && from && to != from) std::memcpy(to, from, sizeof d5813::g_search_work[0]);
+    if (to && from) std::memmove(to, from, sizeof d5813::g_search_work[0]);
     return d5813::low16(dst);
 }
 

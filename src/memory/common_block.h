@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "data5813.h"
+#include "memory/record_access.h"
 
 namespace d5813 {
 
@@ -17,7 +18,7 @@ struct CommonBlock {
     int16_t sa_graph_sel;
     d5813_mix_table mix;  // handed out to the host
     alignas(8) unsigned char sa_matrix[D5813_SA_MATRIX_SIZE];
-    double graph_data[D5813_GRAPH_POINTS];
+    alignas(64) double graph_data[D5813_GRAPH_POINTS];  // copied whole: on a cache line
     double graph_max;
     double graph_min;
     double cursor_wavelen;
@@ -27,6 +28,6 @@ struct CommonBlock {
 };
 
 // Zero at load and the working block from then on; never cleared.
-extern CommonBlock g_common;
+extern D5813_INTERNAL CommonBlock g_common;
 
 }  // namespace d5813

@@ -11,6 +11,14 @@
 
 #include "data5813.h"
 
+// The library's own tables: hidden on ELF, so that code reaches them
+// directly, not through the global offset table (the DLL never does).
+#if defined(__GNUC__) && !defined(_WIN32)
+#define D5813_INTERNAL __attribute__((visibility("hidden")))
+#else
+#define D5813_INTERNAL
+#endif
+
 namespace d5813 {
 
 template <typename T>

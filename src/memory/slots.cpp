@@ -6,22 +6,10 @@
 #include "memory/record_access.h"
 
 namespace d5813 {
-namespace {
-
-struct Slot {
-    std::byte* record;
-    // Full array addresses: on 64-bit builds the record's 4-byte logdata and
-    // lindata fields can hold only their low halves.
-    void* logdata;
-    void* lindata;
-};
 
 Slot g_slots[kSlots];
 
-Slot* slot_entry(d5813_arg16 slot) {
-    const int16_t index = low16(slot);
-    return index >= 0 && index < kSlots ? &g_slots[index] : nullptr;
-}
+namespace {
 
 // Address of a block inside the slot's record; the record is not read.
 void* block(d5813_arg16 slot, std::size_t offset) {
@@ -29,25 +17,23 @@ void* block(d5813_arg16 slot, std::size_t offset) {
     return record ? record + offset : nullptr;
 }
 
+uint32_t low32(const void* address) {
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address));
+}
+
+// What the record's field holds now. A host that rewrote the field, or a
+// registration of the same record in another slot, leaves the kept address
+// stale, and then the field alone answers, as on the 32-bit target.
 void* array_address(d5813_arg16 slot, std::size_t field, void* Slot::*full) {
     const Slot* entry = slot_entry(slot);
     if (!entry || !entry->record) return nullptr;
-    if constexpr (sizeof(void*) == 4) {
-        // The 32-bit target hands out what the record's field holds now.
-        return reinterpret_cast<void*>(
-            static_cast<uintptr_t>(load<uint32_t>(entry->record, field)));
-    } else {
-        return entry->*full;
-    }
+    const uint32_t value = load<uint32_t>(entry->record, field);
+    const void* kept = entry->*full;
+    if (sizeof(void*) > 4 && low32(kept) == value) return const_cast<void*>(kept);
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(value));
 }
 
 }  // namespace
-
-std::byte* slot_record(d5813_arg16 slot) {
-    const Slot* entry = slot_entry(slot);
-    return entry ? entry->record : nullptr;
-}
-
 }  // namespace d5813
 
 using d5813::block;
@@ -63,10 +49,12 @@ void* D5813_CALL d_SetAddr5813(d5813_arg16 slot, void* record, void* logdata, vo
     }
     auto* bytes = static_cast<std::byte*>(record);
     *entry = {bytes, logdata, lindata};
-    d5813::store(bytes, offsetof(d5813_trace_record, logdata),
-                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(logdata)));
-    d5813::store(bytes, offsetof(d5813_trace_record, lindata),
-                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(lindata)));
+    d5813::store(bytes, offsetof(d5813_trace_record, logdata), d5813::low32(logdata));
+    d5813::store(bytes, offsetof(d5813_trace_record, lindata), d5813::low32(lindata));
+    // The record's fields now name these arrays for every slot that holds it.
+    for (d5813::Slot& other : d5813::g_slots) {
+        if (other.record == bytes) other = *entry;
+    }
     return record;
 }
 

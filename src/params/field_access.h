@@ -1,19 +1,51 @@
-// The get/set rules shared by every trace-record accessor.
+// The get/set rules shared by every trace-record accessor. Inline, so that
+// each export is its own slot lookup and one load or store.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "data5813.h"
+#include "memory/record_access.h"
+#include "memory/slots.h"
 
 namespace d5813 {
 
+inline bool writes_field(d5813_arg16 set) { return low16(set) != 0; }
+
 // 32-bit field: a read returns the field, a write the whole slot argument.
-int32_t access32(d5813_arg16 slot, std::size_t offset, int32_t value, d5813_arg16 set);
+inline int32_t access32(d5813_arg16 slot, std::size_t offset, int32_t value, d5813_arg16 set) {
+    std::byte* record = slot_record(slot);
+    if (!record) return 0;
+    if (!writes_field(set)) return load<int32_t>(record, offset);
+    store(record, offset, value);
+    return slot;
+}
+
 // Linked 32-bit field: a write through a record whose linked_cond is 1 goes
 // into the records of slots 0..3, in slot order.
-int32_t access32_linked(d5813_arg16 slot, std::size_t offset, int32_t value, d5813_arg16 set);
+inline int32_t access32_linked(d5813_arg16 slot, std::size_t offset, int32_t value,
+                               d5813_arg16 set) {
+    std::byte* record = slot_record(slot);
+    if (!record) return 0;
+    if (!writes_field(set)) return load<int32_t>(record, offset);
+    if (load<int16_t>(record, offsetof(d5813_trace_record, linked_cond)) == 1) {
+        for (int s = 0; s < kSlots; ++s) {
+            if (std::byte* target = slot_record(s)) store(target, offset, value);
+        }
+    } else {
+        store(record, offset, value);
+    }
+    return slot;
+}
+
 // 16-bit field: a write keeps the value's low 16 bits and returns the slot's.
-int16_t access16(d5813_arg16 slot, std::size_t offset, d5813_arg16 value, d5813_arg16 set);
+inline int16_t access16(d5813_arg16 slot, std::size_t offset, d5813_arg16 value, d5813_arg16 set) {
+    std::byte* record = slot_record(slot);
+    if (!record) return 0;
+    if (!writes_field(set)) return load<int16_t>(record, offset);
+    store(record, offset, low16(value));
+    return low16(slot);
+}
 
 }  // namespace d5813

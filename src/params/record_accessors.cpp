@@ -65,10 +65,11 @@ int16_t D5813_CALL d2_autodata(d5813_arg16 slot, void* buffer, d5813_arg16 set) 
     std::byte* record = d5813::slot_record(slot);
     if (!record || !buffer) return 0;
     std::byte* block = record + offsetof(d5813_trace_record, autodata);
+    // memmove: the host may pass an address inside a record as the buffer.
     if (d5813::low16(set) != 0) {
-        std::memcpy(block, buffer, D5813_AUTODATA_SIZE);
+        std::memmove(block, buffer, D5813_AUTODATA_SIZE);
     } else {
-        std::memcpy(buffer, block, D5813_AUTODATA_SIZE);
+        std::memmove(buffer, block, D5813_AUTODATA_SIZE);
     }
     return 0;
 }

@@ -72,14 +72,6 @@ Binary decompose(double d) {
     return {fraction | (uint64_t{1} << 52), field - 1075};
 }
 
-double neighbour(double p, int step) {
-    uint64_t bits = 0;
-    std::memcpy(&bits, &p, sizeof bits);
-    bits += static_cast<uint64_t>(static_cast<int64_t>(step));
-    std::memcpy(&p, &bits, sizeof p);
-    return p;
-}
-
 // Sign of m * 2^e - 10^k, exactly: 10^k = 5^k * 2^k.
 int compare_exact(Binary d, int k) {
     BigUint lhs(d.m), rhs(1);
@@ -102,24 +94,18 @@ int compare_exact(Binary d, int k) {
 int compare_pow10(double d, int k) {
     if (k < kPow10Min) return 1;   // 10^k lies below every positive double
     if (k > kPow10Max) return -1;  // and above every finite one
-    const double p = kPow10[k - kPow10Min];
-    if (d > neighbour(p, 1)) return 1;
-    if (d < neighbour(p, -1)) return -1;
+    const Around& around = kAround[k - kPow10Min];
+    if (d > around.above) return 1;
+    if (d < around.below) return -1;
     return compare_exact(decompose(d), k);
 }
 
 }  // namespace
 
-int decimal_exponent(double d) {
-    // floor(log2 d) * log10(2), in integers, is within one of floor(log10 d);
-    // the exact comparisons then settle it.
-    const Binary b = decompose(d);
-    const int log2 = 63 - std::countl_zero(b.m) + b.e;
-    int k = (log2 * 315653) >> 20;  // 315653 / 2^20 is just below log10(2)
+int decimal_exponent_exact(double d) {
+    int k = (binary_exponent(d) * 315653) >> 20;
     while (compare_pow10(d, k + 1) >= 0) ++k;
     while (compare_pow10(d, k) < 0) --k;
-    // Below 1 the cut toward zero moves up; no power of ten below 1 is a
-    // double, so d is never one.
     return k >= 0 ? k : k + 1;
 }
 

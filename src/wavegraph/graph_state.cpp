@@ -23,6 +23,18 @@ double keep(double& field, double value, d5813_arg16 set) {
     return field;
 }
 
+// The axis conversions, shared by the exports and the cursor by position
+// without a call through an exported symbol.
+double wavelength_at(d5813_arg16 position) {
+    return static_cast<double>(low16(position)) * 0.8 + 1300.0;
+}
+
+int32_t position_of(double wavelength) {
+    const double x = wavelength - 1300.0;
+    const double y = x * 1.25;
+    return trunc_to_int32(y);
+}
+
 }  // namespace
 }  // namespace d5813
 
@@ -51,19 +63,18 @@ int16_t D5813_CALL dg_saGraphData(double** data) {
     if (data) d5813::put(data, 0, static_cast<double*>(g_common.graph_data));
     return g_common.sa_graph_sel;
 }
+// The host holds graph_data's address, so values may lie inside it: memmove.
 int16_t D5813_CALL dg_cdGetGraphData(double* values) {
-    if (values) std::memcpy(values, g_common.graph_data, sizeof g_common.graph_data);
+    if (values) std::memmove(values, g_common.graph_data, sizeof g_common.graph_data);
     return g_common.cd_graph_sel;
 }
 
 double D5813_CALL dg_PositionToWavelen(d5813_arg16 position) {
-    return static_cast<double>(d5813::low16(position)) * 0.8 + 1300.0;
+    return d5813::wavelength_at(position);
 }
 
 int32_t D5813_CALL dg_WavelenToPosition(double wavelength) {
-    const double x = wavelength - 1300.0;
-    const double y = x * 1.25;
-    return d5813::trunc_to_int32(y);
+    return d5813::position_of(wavelength);
 }
 
 double D5813_CALL dg_cdCursolPositionW(double wavelength, d5813_arg16 set) {
@@ -74,10 +85,10 @@ double D5813_CALL dg_cdCursolPositionW(double wavelength, d5813_arg16 set) {
 // back as (many positions read back one lower).
 int16_t D5813_CALL dg_cdCursolPositionP(d5813_arg16 position, d5813_arg16 set) {
     if (d5813::writes(set)) {
-        g_common.cursor_wavelen = dg_PositionToWavelen(position);
+        g_common.cursor_wavelen = d5813::wavelength_at(position);
         return d5813::low16(position);
     }
-    return d5813::low16(dg_WavelenToPosition(g_common.cursor_wavelen));
+    return d5813::low16(d5813::position_of(g_common.cursor_wavelen));
 }
 
 void D5813_CALL dg_cdMaxMin(double* max, double* min, d5813_arg16 set) {
@@ -93,9 +104,9 @@ void D5813_CALL dg_cdMaxMin(double* max, double* min, d5813_arg16 set) {
 void D5813_CALL dg_cdGetDelay(double* delays, d5813_arg16 set) {
     if (!delays) return;
     if (d5813::writes(set)) {
-        std::memcpy(g_common.cd_delay, delays, sizeof g_common.cd_delay);
+        std::memmove(g_common.cd_delay, delays, sizeof g_common.cd_delay);
     } else {
-        std::memcpy(delays, g_common.cd_delay, sizeof g_common.cd_delay);
+        std::memmove(delays, g_common.cd_delay, sizeof g_common.cd_delay);
     }
 }
 

@@ -1,4 +1,5 @@
 // Spectral attenuation of the four traces, in dB/km.
+#include "distance/base_distance.h"
 #include "memory/record_access.h"
 #include "memory/slots.h"
 
@@ -10,15 +11,15 @@ void D5813_CALL dg_saGetSpectralAtt(double* att) {
         const std::byte* record = d5813::slot_record(slot);
         const int32_t span =
             record ? d5813::load<int32_t>(record, offsetof(d5813_trace_record, sa_span)) : 0;
-        if (span == 0 || span == D5813_NO_SPAN) {
-            d5813::put(att, static_cast<std::size_t>(slot), D5813_SA_MARKER);
-            continue;
+        double value = D5813_SA_MARKER;
+        if (span != 0 && span != D5813_NO_SPAN) {
+            // Thousandths of a dB over centimetres (d_disior's distance): x 100
+            // gives dB/km.
+            const int32_t loss =
+                d5813::load<int32_t>(record, offsetof(d5813_trace_record, sa_loss));
+            value = (static_cast<double>(loss) * 100.0) / d5813::base_distance_cm(record, span);
         }
-        const int32_t loss = d5813::load<int32_t>(record, offsetof(d5813_trace_record, sa_loss));
-        // Thousandths of a dB over centimetres: x 100 gives dB/km.
-        const double distance = d_disior(slot, span);
-        d5813::put(att, static_cast<std::size_t>(slot),
-                   (static_cast<double>(loss) * 100.0) / distance);
+        d5813::put(att, static_cast<std::size_t>(slot), value);
     }
 }
 

@@ -152,19 +152,39 @@ TEST_F(Registration, SlotOutsideTheTableWritesNothing) {
     }
 }
 
-TEST_F(Registration, LogdataFieldIsReadFromTheRecordOnThirtyTwoBitBuilds) {
+// The 4-byte field is the truth on every word size; a 64-bit build adds the
+// high half it kept only while the field still holds the registered low half.
+TEST_F(Registration, ArrayAddressesFollowTheRecordField) {
     static int log_array, lin_array, moved;
     d_SetAddr5813(2, bytes(2), &log_array, &lin_array);
     // The host rewrites the field after registration.
     const uint32_t moved_low = low32(&moved);
     std::memcpy(bytes(2) + kLogdata, &moved_low, 4);
-    if (sizeof(void*) == 4) {
-        EXPECT_EQ(d_logdata(2), static_cast<void*>(&moved));
-    } else {
-        // Four bytes cannot hold the address: the slot table keeps it.
-        EXPECT_EQ(d_logdata(2), static_cast<void*>(&log_array));
-    }
+    const auto field_value = reinterpret_cast<void*>(static_cast<uintptr_t>(moved_low));
+    EXPECT_EQ(d_logdata(2), sizeof(void*) == 4 ? static_cast<void*>(&moved) : field_value);
     EXPECT_EQ(d_lindata(2), static_cast<void*>(&lin_array));
+    // Writing the registered value back restores the full address.
+    const uint32_t log_low = low32(&log_array);
+    std::memcpy(bytes(2) + kLogdata, &log_low, 4);
+    EXPECT_EQ(d_logdata(2), static_cast<void*>(&log_array));
+}
+
+// One record in two slots: the second registration rewrote the fields both
+// slots read, so both hand out its arrays, as the DLL does.
+TEST_F(Registration, SharedRecordHandsOutItsLastRegisteredArrays) {
+    static int a_log, a_lin, b_log, b_lin;
+    d_SetAddr5813(0, bytes(3), &a_log, &a_lin);
+    d_SetAddr5813(1, bytes(3), &b_log, &b_lin);
+    for (int slot : {0, 1}) {
+        EXPECT_EQ(d_logdata(slot), static_cast<void*>(&b_log)) << "slot " << slot;
+        EXPECT_EQ(d_lindata(slot), static_cast<void*>(&b_lin)) << "slot " << slot;
+    }
+    // Slot 3 still holds the same record too.
+    EXPECT_EQ(d_logdata(3), static_cast<void*>(&b_log));
+    // Registering another record in slot 1 leaves slot 0 with the shared one.
+    d_SetAddr5813(1, bytes(1), &a_log, &a_lin);
+    EXPECT_EQ(d_logdata(0), static_cast<void*>(&b_log));
+    EXPECT_EQ(d_logdata(1), static_cast<void*>(&a_log));
 }
 
 // Blocks whose first bytes are 16-bit fields: the block address and the

@@ -1,7 +1,8 @@
-# The built DLL is the release one: no import directory entries, no build
-# timestamp, no debug information inside (it names DATA5813.dll.debug
-# instead), a version resource with the header's version, and no static
-# constructors, which nothing would run without the C run-time start-up.
+# The built DLL is the release one (its imports are checked with its
+# exports, tools/check_exports.py): no build timestamp, no debug information
+# inside (it names DATA5813.dll.debug instead), a version resource with the
+# header's version, and no static constructors, which nothing would run
+# without the C run-time start-up.
 #   DLL OBJDUMP NM VERSION
 cmake_minimum_required(VERSION 3.20)
 execute_process(COMMAND "${OBJDUMP}" -p -h "${DLL}" OUTPUT_VARIABLE _dump RESULT_VARIABLE _rc)
@@ -9,9 +10,6 @@ if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} -p -h ${DLL} failed")
 endif()
 set(_problems)
-if(_dump MATCHES "DLL Name: *([^\n]+)")
-  list(APPEND _problems "imports from ${CMAKE_MATCH_1}")
-endif()
 if(NOT _dump MATCHES "\nTime/Date[ \t]+Thu Jan  1 00:00:00 1970\n")
   list(APPEND _problems "carries a build timestamp")
 endif()
@@ -63,4 +61,4 @@ if(_problems)
   list(JOIN _problems "\n  " _text)
   message(FATAL_ERROR "${DLL}:\n  ${_text}")
 endif()
-message(STATUS "${DLL}: imports nothing, no timestamp, stripped, version ${VERSION}")
+message(STATUS "${DLL}: no timestamp, stripped, no constructors, version ${VERSION}")

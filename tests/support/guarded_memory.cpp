@@ -65,4 +65,34 @@ GuardedBlock::~GuardedBlock() {
 #endif
 }
 
+ReservedRange::ReservedRange(std::size_t size) : size_(size) {
+#if defined(_WIN32)
+    mapping_ = VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS);
+#else
+    void* p = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    mapping_ = p == MAP_FAILED ? nullptr : p;
+#endif
+}
+
+ReservedRange::~ReservedRange() {
+    if (!mapping_) return;
+#if defined(_WIN32)
+    VirtualFree(mapping_, 0, MEM_RELEASE);
+#else
+    munmap(mapping_, size_);
+#endif
+}
+
+void ReservedRange::open(std::size_t offset, std::size_t size) {
+    const std::size_t page = page_size();
+    const std::size_t first = offset / page * page;
+    const std::size_t end = (offset + size + page - 1) / page * page;
+    unsigned char* at = data() + first;
+#if defined(_WIN32)
+    VirtualAlloc(at, end - first, MEM_COMMIT, PAGE_READWRITE);
+#else
+    mprotect(at, end - first, PROT_READ | PROT_WRITE);
+#endif
+}
+
 }  // namespace d5813_test

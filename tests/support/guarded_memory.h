@@ -29,4 +29,23 @@ private:
     std::size_t size_ = 0;
 };
 
+// Address space reserved inaccessible, of which only the pages opened are
+// accessible: a caller's array far longer than memory, where a write to any
+// element the test did not open faults.
+class ReservedRange {
+public:
+    explicit ReservedRange(std::size_t size);  // data() is null if it cannot be had
+    ~ReservedRange();
+    ReservedRange(const ReservedRange&) = delete;
+    ReservedRange& operator=(const ReservedRange&) = delete;
+
+    unsigned char* data() const { return static_cast<unsigned char*>(mapping_); }
+    // Makes the pages that cover [offset, offset + size) accessible.
+    void open(std::size_t offset, std::size_t size);
+
+private:
+    void* mapping_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 }  // namespace d5813_test

@@ -131,9 +131,6 @@ TEST_F(GraphScale, RangesWithoutAFiniteStepTakeTheEqualCase) {
         {kInf, kInf, 1.0, kInf, "+inf/+inf"},
         {kInf, kNaN, 1.0, kInf, "+inf/NaN"},
         {kNaN, kNaN, 1.0, kNaN, "NaN/NaN"},
-        // |max - min| overflows: d is infinite.
-        {kMax, -kMax, 1.0, kMax, "DBL_MAX/-DBL_MAX"},
-        {-kMax, kMax, 1.0, -kMax, "-DBL_MAX/DBL_MAX"},
         // 5e-324 * 0.2 and 1e-323 * 0.2 round to 0.
         {kTiny, 0.0, 1.0, -2.5, "5e-324/0"},
         {0.0, kTiny, 1.0, -2.5, "0/5e-324"},
@@ -164,25 +161,41 @@ TEST_F(GraphScale, ExtremeMagnitudesWithAFiniteStep) {
     run_rows(std::begin(rows), std::end(rows), expect_scale);
 }
 
-// m / s beyond the int32 range is clamped to its nearest end. A bare
-// conversion on x86 gives INT32_MIN for every out-of-range quotient.
-TEST_F(GraphScale, QuotientsOutsideInt32AreClamped) {
+// m / s beyond the int32 range is cut toward zero as a real, so the graph
+// still shows the data; no second pass is needed in any of these.
+TEST_F(GraphScale, QuotientsOutsideInt32AreCutAsReals) {
     const Row rows[] = {
         // d 0.4, step 1; m / s = 2^31 exactly, one past INT32_MAX.
-        {2147483650.0, 2147483648.0, 1.0, 2147483647.0, "q 2^31 -> INT32_MAX"},
+        {2147483650.0, 2147483648.0, 1.0, 2147483648.0, "q 2^31"},
         // m / s = -2^31 - 1.
-        {-2147483647.0, -2147483649.0, 1.0, -2147483648.0, "q -2^31-1 -> INT32_MIN"},
-        // d 0.2, step 1, q 1e10 -> 2147483647; the top 2147483652 stays below
-        // max, so a second pass: d2 = (10000000001 - 2147483647) * 0.2, about
-        // 1.57e9, step 2e9, q2 = trunc(2147483647 / 2e9) = 1.
-        {1e10 + 1.0, 1e10, 2e9, 2e9, "1e10+1/1e10: clamp, then second pass"},
-        // Reversed: the clamp leaves the lower bound far below max as well.
-        {1e10, 1e10 + 1.0, 2e9, 2e9, "1e10/1e10+1: clamp, then second pass"},
-        // d 2, step 2, q 2.5e11 -> L 4294967294; d2 about 9.9e10, step
-        // 10 * 1e10, q2 0.
-        {5e11 + 10.0, 5e11, 1e11, 0.0, "5e11+10/5e11"},
-        // q -1e10 -> -2^31; the top lies above max, no second pass.
-        {-1e10 + 1.0, -1e10, 1.0, -2147483648.0, "-1e10+1/-1e10"},
+        {-2147483647.0, -2147483649.0, 1.0, -2147483649.0, "q -2^31-1"},
+        // d 0.2, step 1, q 1e10.
+        {1e10 + 1.0, 1e10, 1.0, 1e10, "1e10+1/1e10"},
+        {1e10, 1e10 + 1.0, 1.0, 1e10 + 1.0, "1e10/1e10+1"},
+        // d 2, step 2, q 2.5e11.
+        {5e11 + 10.0, 5e11, 2.0, 5e11, "5e11+10/5e11"},
+        {-1e10 + 1.0, -1e10, 1.0, -1e10, "-1e10+1/-1e10"},
+        // Through int32 this gave -4294967296, nowhere near the data.
+        {-1e12, -1e12 - 10.0, 2.0, -1e12 - 10.0, "-1e12/-1e12-10"},
+        // 2^60 and one unit above: d 51.2, step 100, q = 2^60 / 100 rounds to
+        // 11529215046068470, past 2^52 and whole; q * 100 rounds back to 2^60.
+        {0x1p60 + 256.0, 0x1p60, 100.0, 0x1p60, "2^60+256/2^60"},
+    };
+    run_rows(std::begin(rows), std::end(rows), expect_scale);
+}
+
+// |max - min| overflows although both are finite: d comes from the halves,
+// |max/2 - min/2| * 0.4, and the graph still spans the data.
+TEST_F(GraphScale, OverflowingDifferenceIsMeasuredFromTheHalves) {
+    const Row rows[] = {
+        // d = DBL_MAX * 0.4, about 7.19e307: exponent 307, above 5e307, so
+        // the step is 10 * 1e307 = 1e308. q = trunc(-1.797...) = -1; five
+        // steps overflow to inf, which is not below max: no second pass.
+        {kMax, -kMax, 1e308, -1e308, "DBL_MAX/-DBL_MAX"},
+        // Reversed: q = 1, the lower bound one step up.
+        {-kMax, kMax, 1e308, 1e308, "-DBL_MAX/DBL_MAX"},
+        // d = 1.5 * DBL_MAX / 2 * 0.4, about 5.39e307, step 1e308; q 0.
+        {kMax, -kMax / 2, 1e308, 0.0, "DBL_MAX/-DBL_MAX/2"},
     };
     run_rows(std::begin(rows), std::end(rows), expect_scale);
 }
@@ -237,7 +250,10 @@ TEST_F(GraphScale, HugeAndTinyRangesNeverTrapAndKeepTheirShape) {
         ASSERT_EQ(bits_of(cd.step), bits_of(sa.step)) << std::hexfloat << max << " / " << min;
         ASSERT_EQ(bits_of(cd.lower), bits_of(sa.lower)) << std::hexfloat << max << " / " << min;
 
-        const double d = std::fabs(max - min) * 0.2;
+        double d = std::fabs(max - min) * 0.2;
+        if (std::isinf(d) && std::isfinite(max) && std::isfinite(min)) {
+            d = std::fabs(max * 0.5 - min * 0.5) * 0.4;
+        }
         const bool equal_case = !(max < min) && !(max > min);
         if (equal_case || !std::isfinite(max) || !std::isfinite(min) || !(d > 0.0) ||
             !std::isfinite(d)) {

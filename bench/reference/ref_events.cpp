@@ -1,0 +1,245 @@
+// Reference mixed event table accessors, search work areas and event
+// extracts, and the two nested scans the trace-mix mode is compared with.
+#include <algorithm>
+#include <cstddef>
+
+#include "reference.h"
+
+namespace ref {
+d5813_mix_table g_mix;
+}  // namespace ref
+
+namespace {
+
+constexpr std::ptrdiff_t kEntry = D5813_EVENT_ENTRY_SIZE;
+constexpr std::size_t kWavelen = offsetof(d5813_trace_record, mcond_wavelen);
+
+uint32_t g_work[D5813_SEARCH_AREAS][D5813_SEARCH_AREA_WORDS];
+
+uint32_t* area(int32_t n) {
+    const uint16_t i = static_cast<uint16_t>(n);
+    return i < D5813_SEARCH_AREAS ? g_work[i] : nullptr;
+}
+
+// Event entry n of a record (entry 1 at offset 1176).
+const uint8_t* entry(const uint8_t* r, int32_t n) { return r + 1024 + kEntry * n; }
+int16_t event_no(const uint8_t* e) { return ref::load<int16_t>(e); }
+
+// Element i of an array of Size-byte elements exists only while i * Size
+// fits in ptrdiff_t (below 2^31 on the 32-bit target): others are skipped.
+template <std::size_t Size>
+bool exists(uint32_t i) {
+    return i <= static_cast<uint64_t>(PTRDIFF_MAX) / Size;
+}
+
+struct Addresses {
+    void** out;
+    void put(uint32_t i, const uint8_t* e) const {
+        if (out && exists<sizeof(void*)>(i)) ref::store(out + i, static_cast<const void*>(e));
+    }
+};
+struct Copies {
+    uint8_t* out;
+    void put(uint32_t i, const uint8_t* e) const {
+        if (out && exists<kEntry>(i)) std::memmove(out + std::size_t{kEntry} * i, e, kEntry);
+    }
+};
+
+template <typename T>
+void put(T* array, uint32_t i, T v) {
+    if (array && exists<sizeof(T)>(i)) ref::store(array + i, v);
+}
+
+// How the trace-mix numbers are found.
+enum class Numbers { table, spec_order, from_end };
+
+bool matches(const d5813_mix_entry& m, int16_t current, int16_t ev) {
+    return m.trace_no == current && m.event_no == ev;
+}
+
+// The mix_no of the last mix entry of the current slot for each event of the
+// run, through a table over the run's range of event numbers; one branch-free
+// pass over the mix entries.
+void numbers_by_table(int16_t current, const int16_t* ev, uint32_t n, int16_t* numbers,
+                      uint32_t first) {
+    const int32_t mix_count = ref::g_mix.mix_count;
+    const auto [lo, hi] = std::minmax_element(ev, ev + n);
+    const uint32_t span = static_cast<uint32_t>(*hi - *lo) + 1;
+    constexpr uint32_t kMaxSpan = 1024;
+    if (span > kMaxSpan) {
+        for (uint32_t i = 0; i < n; ++i) {
+            for (int32_t j = mix_count - 1; j >= 0; --j) {
+                if (matches(ref::g_mix.entry[j], current, ev[i])) {
+                    put(numbers, first + i, ref::g_mix.entry[j].mix_no);
+                    break;
+                }
+            }
+        }
+        return;
+    }
+    constexpr int32_t kNone = -1 << 16;
+    int32_t found[kMaxSpan + 1];  // the last one takes every other entry
+    std::fill(found, found + span, kNone);
+    const int16_t base = *lo;
+    for (int32_t j = 0; j < mix_count; ++j) {
+        const d5813_mix_entry& m = ref::g_mix.entry[j];
+        // Another slot's entry (all ones) or an event number outside the run
+        // goes to the spare element: no branch.
+        const uint32_t other = 0u - static_cast<uint32_t>(m.trace_no != current);
+        const uint32_t at = static_cast<uint32_t>(m.event_no - base) | other;
+        found[std::min(at, span)] = m.mix_no;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        const int32_t f = found[ev[i] - base];
+        if (f != kNone) put(numbers, first + i, static_cast<int16_t>(f));
+    }
+}
+
+void numbers_by_scan(Numbers how, int16_t current, const int16_t* ev, uint32_t n, int16_t* numbers,
+                     uint32_t first) {
+    const int32_t mix_count = ref::g_mix.mix_count;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (how == Numbers::spec_order) {
+            for (int32_t j = 0; j < mix_count; ++j) {
+                if (matches(ref::g_mix.entry[j], current, ev[i])) {
+                    put(numbers, first + i, ref::g_mix.entry[j].mix_no);
+                }
+            }
+        } else {
+            for (int32_t j = mix_count - 1; j >= 0; --j) {
+                if (matches(ref::g_mix.entry[j], current, ev[i])) {
+                    put(numbers, first + i, ref::g_mix.entry[j].mix_no);
+                    break;
+                }
+            }
+        }
+    }
+}
+
+// Elements i whose own index start + i lies in [0, limit): below 2^31 + 2^15,
+// so 32-bit, as is the own index taken modulo 2^32.
+struct Run {
+    uint32_t begin, end;
+};
+Run run_of(int32_t start, int32_t count, int64_t limit) {
+    const int64_t begin = std::max<int64_t>(0, -int64_t{start});
+    const int64_t end = std::max(begin, std::min<int64_t>(count, limit - start));
+    return {static_cast<uint32_t>(begin), static_cast<uint32_t>(end)};
+}
+int32_t own(int32_t start, uint32_t i) {
+    return static_cast<int32_t>(static_cast<uint32_t>(start) + i);
+}
+
+// Out of line: the trace mode keeps a small frame.
+[[gnu::noinline]] void mixed_numbers(Numbers how, int16_t current, const uint8_t* r, int32_t start,
+                                     Run run, int16_t* numbers) {
+    int16_t ev[D5813_MAX_EVENTS];
+    const uint32_t n = run.end - run.begin;
+    for (uint32_t k = 0; k < n; ++k) ev[k] = event_no(entry(r, own(start, run.begin + k) + 1));
+    if (how == Numbers::table) {
+        numbers_by_table(current, ev, n, numbers, run.begin);
+    } else {
+        numbers_by_scan(how, current, ev, n, numbers, run.begin);
+    }
+}
+
+template <typename Sink>
+void trace_modes(bool mix_numbers, Numbers how, int32_t start, int32_t count, Sink sink,
+                 int16_t* numbers, int32_t* wavelens) {
+    const int16_t current = ref::g_dw_current;
+    const uint8_t* r = ref::record(current);
+    if (!r) return;
+    const int32_t wavelen = ref::load<int32_t>(r + kWavelen);
+    const Run run = run_of(start, count, D5813_MAX_EVENTS);
+    // The mixed event numbers are looked up before anything is written.
+    if (mix_numbers && numbers && run.end > run.begin && ref::g_mix.mix_count > 0) {
+        mixed_numbers(how, current, r, start, run, numbers);
+    }
+    for (uint32_t i = run.begin; i < run.end; ++i) {
+        const uint8_t* e = entry(r, own(start, i) + 1);
+        const int16_t number = event_no(e);
+        sink.put(i, e);
+        put(wavelens, i, wavelen);
+        if (!mix_numbers) put(numbers, i, number);
+    }
+}
+
+template <typename Sink>
+void mixed_mode(int32_t start, int32_t count, Sink sink, int16_t* numbers, int32_t* wavelens) {
+    const Run run = run_of(start, count, D5813_MIX_CAPACITY);
+    for (uint32_t i = run.begin; i < run.end; ++i) {
+        const d5813_mix_entry m = ref::g_mix.entry[own(start, i)];
+        const uint8_t* r = ref::record(m.trace_no);
+        if (!r || m.event_no < 1 || m.event_no > D5813_MAX_EVENTS) continue;
+        const int32_t wavelen = ref::load<int32_t>(r + kWavelen);
+        sink.put(i, entry(r, m.event_no));
+        put(numbers, i, m.mix_no);
+        put(wavelens, i, wavelen);
+    }
+}
+
+template <typename Sink>
+int32_t extract(Numbers how, int32_t mode, int32_t start, int32_t count, Sink sink,
+                int16_t* numbers, int32_t* wavelens) {
+    if (count <= 0) return 0;
+    if (mode == 1) {
+        mixed_mode(start, count, sink, numbers, wavelens);
+    } else {
+        trace_modes(mode != 0, how, start, count, sink, numbers, wavelens);
+    }
+    return 0;
+}
+
+}  // namespace
+
+REF_EXPORT void* D5813_CALL ref_d_mixeventtable(void) { return &ref::g_mix; }
+
+REF_EXPORT int16_t D5813_CALL ref_d2_Mixeventnum(void) { return ref::g_mix.mix_count; }
+
+REF_EXPORT void* D5813_CALL ref_d_Deventtbl(int32_t index) {
+    const int16_t i = ref::low16(index);
+    return i >= 0 ? &ref::g_mix.entry[i] : nullptr;
+}
+
+REF_EXPORT int16_t D5813_CALL ref_d_mixmixno(int32_t index) {
+    const int16_t i = ref::low16(index);
+    return i >= 0 ? ref::g_mix.entry[i].mix_no : int16_t{0};
+}
+
+REF_EXPORT void* D5813_CALL ref_d_autowork(int32_t n) { return area(n); }
+
+REF_EXPORT int32_t D5813_CALL ref_d_SearworkCopy5813(int32_t dst, int32_t src) {
+    uint32_t* to = area(dst);
+    const uint32_t* from = area(src);
+    if (to && from) std::memmove(to, from, sizeof g_work[0]);
+    return ref::low16(dst);
+}
+
+REF_EXPORT int32_t D5813_CALL ref_dg_GetEventTable(int32_t mode, int32_t start, int32_t count,
+                                                   void** entries, int16_t* numbers,
+                                                   int32_t* wavelens) {
+    return extract(Numbers::table, mode, start, count, Addresses{entries}, numbers, wavelens);
+}
+
+REF_EXPORT int32_t D5813_CALL ref_dg_GetEventTable2(int32_t mode, int32_t start, int32_t count,
+                                                    void* entries, int16_t* numbers,
+                                                    int32_t* wavelens) {
+    return extract(Numbers::table, mode, start, count, Copies{static_cast<uint8_t*>(entries)},
+                   numbers, wavelens);
+}
+
+// The trace-mix mode with its numbers from a scan of every mix entry for
+// every event, in the order the rule is written (the last match wins).
+REF_EXPORT int32_t D5813_CALL ref_scan_spec_order(int32_t mode, int32_t start, int32_t count,
+                                                  void** entries, int16_t* numbers,
+                                                  int32_t* wavelens) {
+    return extract(Numbers::spec_order, mode, start, count, Addresses{entries}, numbers, wavelens);
+}
+
+// The same, each event's scan running from the last mix entry down and
+// stopping at the first match.
+REF_EXPORT int32_t D5813_CALL ref_scan_from_end(int32_t mode, int32_t start, int32_t count,
+                                                void** entries, int16_t* numbers,
+                                                int32_t* wavelens) {
+    return extract(Numbers::from_end, mode, start, count, Addresses{entries}, numbers, wavelens);
+}

@@ -1,0 +1,55 @@
+// The benchmark's reference implementation: for every benchmarked export a
+// function of the same signature, named ref_<export>, that gives the same
+// results and has the same effects for every input, written as directly as
+// the work allows. It is built as a shared library / DLL of its own with the
+// library's flags and reached through pointers resolved by name, as the
+// library is.
+//
+// Host memory is reached with memcpy at the fixed offsets, as the records,
+// caller arrays and tables may sit at any address.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "data5813.h"
+
+#if defined(_WIN32)
+#define REF_EXPORT extern "C" __declspec(dllexport)
+#else
+#define REF_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
+namespace ref {
+
+template <typename T>
+inline T load(const void* at) {
+    T v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+template <typename T>
+inline void store(void* at, T v) {
+    std::memcpy(at, &v, sizeof v);
+}
+
+inline int16_t low16(int32_t v) { return static_cast<int16_t>(v); }
+
+struct Slot {
+    uint8_t* record;
+    void* logdata;
+    void* lindata;
+};
+extern Slot g_slots[4];
+
+// The slot's record, or null outside 0..3 or for an empty slot.
+inline uint8_t* record(int32_t slot) {
+    const uint16_t i = static_cast<uint16_t>(slot);
+    return i < 4 ? g_slots[i].record : nullptr;
+}
+
+extern int16_t g_dw_current;
+extern d5813_mix_table g_mix;
+
+}  // namespace ref
