@@ -293,11 +293,14 @@ void scale_limits(Ctx& c) {
     // Ranges no finite step describes take the equal case.
     scale_of(c, INFINITY, 3, 1, INFINITY);
     scale_of(c, 3, -INFINITY, 1, 0.5);
-    scale_of(c, 1.7e308, -1.7e308, 1, 1.7e308 - 2.5);
     scale_of(c, 4.9e-324, 0.0, 1, 4.9e-324 - 2.5);
-    // Quotients beyond the int32 range stop at its ends.
-    // m / s is 5e11: L = INT32_MAX x 2, then a second pass from L.
-    scale_of(c, 1e12 + 10, 1e12, 2e11, 0.0);
+    // A difference beyond the largest double is measured by halves: a fifth
+    // of 3.4e308 is 6.8e307, step 1e308, lower bound -1e308 (the top is
+    // infinite, so there is no second pass).
+    scale_of(c, 1.7e308, -1.7e308, 1e308, -1e308);
+    // A quotient beyond the int32 range is cut toward zero as a real: m / s
+    // is 5e11, so L is m itself and the top lands on M.
+    scale_of(c, 1e12 + 10, 1e12, 2, 1e12);
 }
 
 // --- spectral attenuation -------------------------------------------------------------
