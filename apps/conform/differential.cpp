@@ -834,6 +834,7 @@ static void read_back(Side* s) {
 typedef int16_t i16;
 typedef int32_t i32;
 typedef void* ptr;
+typedef const void* cptr;
 
 static void run(Side* s) {
 )";
@@ -847,7 +848,7 @@ static void run(Side* s) {
         }
         const Export& e = kExports[step.fn];
         const std::string result = e.result;
-        std::string callee = std::string("((") + (result == "ptr" ? "void*" : result) + " (CALL*)" +
+        std::string callee = std::string("((") + result + " (CALL*)" +
                              (e.params ? e.param_types : "(void)") + ")fn(s, \"" + e.export_name +
                              "\", \"" + e.name + "\"))(" + c_args(step) + ")";
         c += "    /* " + step_text(step) + " */\n";
@@ -855,8 +856,8 @@ static void run(Side* s) {
             c += "    " + callee + ";\n    s->results[s->count++] = 0;\n";
         } else if (result == "double") {
             c += "    s->results[s->count++] = real(" + callee + ");\n";
-        } else if (result == "ptr") {
-            c += "    s->results[s->count++] = address(s, " + callee + ");\n";
+        } else if (result == "ptr" || result == "cptr") {
+            c += "    s->results[s->count++] = address(s, (void*)" + callee + ");\n";
         } else {
             c += "    s->results[s->count++] = (unsigned long long)(int64_t)" + callee + ";\n";
         }

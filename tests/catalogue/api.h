@@ -17,6 +17,7 @@ namespace d5813_conform {
 using i16 = int16_t;
 using i32 = int32_t;
 using ptr = void*;
+using cptr = const void*;
 
 #define D5813_CONFORM_EXPORTS(EXPORT)                                                         \
     EXPORT(d2_Asrch_thfib, "_d2_Asrch_thfib@12", i32, (i32, i32, i32))                        \
@@ -98,7 +99,7 @@ using ptr = void*;
     EXPORT(dg_saMaxMin, "_dg_saMaxMin@12", void, (double*, double*, i32))                     \
     EXPORT(dg_saSelectGraph, "_dg_saSelectGraph@8", i16, (i32, i32))                          \
     EXPORT(dg_wdmMark, "_dg_wdmMark@12", i16, (i32, i32, i32))                                \
-    EXPORT(d_SetCapaAddr5813, "_d_SetCapaAddr5813@4", ptr, (ptr))                             \
+    EXPORT(d_SetCapaAddr5813, "_d_SetCapaAddr5813@4", cptr, (cptr))                           \
     EXPORT(d2_view_mode, "_d2_view_mode@8", i16, (i32, i32))                                  \
     EXPORT(d_mixeventtable_named, "_d_mixeventtable@0", ptr, ())                              \
     EXPORT(d5813_version, "_d5813_version@0", i32, ())
