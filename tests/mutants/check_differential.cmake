@@ -42,7 +42,9 @@ set(_libs "")
 if(LIBS)
   set(_libs -l${LIBS})
 endif()
-execute_process(COMMAND ${COMPILER} -std=c99 -Wall -Wextra -Werror -o ${_exe} ${OUT}.c ${_libs}
+# The build's own C flags: the word size of the library under test.
+separate_arguments(_flags UNIX_COMMAND "${FLAGS}")
+execute_process(COMMAND ${COMPILER} ${_flags} -std=c99 -Wall -Wextra -Werror -o ${_exe} ${OUT}.c ${_libs}
                 RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "the reproducer does not compile:\n${_out}${_err}")
