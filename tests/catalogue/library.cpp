@@ -10,6 +10,17 @@
 #include <dlfcn.h>
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+#define D5813_CONFORM_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define D5813_CONFORM_ASAN 1
+#endif
+#endif
+#ifndef D5813_CONFORM_ASAN
+#define D5813_CONFORM_ASAN 0
+#endif
+
 namespace d5813_conform {
 namespace {
 
@@ -55,7 +66,7 @@ bool Library::open(const std::string& path, bool own_namespace) {
     if (!handle_)
         error_ = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
 #else
-#if defined(__SANITIZE_ADDRESS__)
+#if D5813_CONFORM_ASAN
     // A namespace of its own would hold a second sanitizer runtime; two
     // libraries of different SONAMEs still load side by side.
     own_namespace = false;
