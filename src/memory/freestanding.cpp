@@ -3,31 +3,24 @@
 // run-time library. Built with -ffreestanding so that these loops are not
 // turned back into calls of themselves.
 #include <cstddef>
-#include <cstdint>
+
+#include "memory/block_copy.h"
 
 extern "C" {
 
 void* memcpy(void* dst, const void* src, std::size_t n) {
-    auto* d = static_cast<unsigned char*>(dst);
-    const auto* s = static_cast<const unsigned char*>(src);
-    for (std::size_t i = 0; i < n; ++i) d[i] = s[i];
+    d5813::block::copy_forward(static_cast<unsigned char*>(dst),
+                               static_cast<const unsigned char*>(src), n);
     return dst;
 }
 
 void* memmove(void* dst, const void* src, std::size_t n) {
-    auto* d = static_cast<unsigned char*>(dst);
-    const auto* s = static_cast<const unsigned char*>(src);
-    if (reinterpret_cast<std::uintptr_t>(d) < reinterpret_cast<std::uintptr_t>(s)) {
-        for (std::size_t i = 0; i < n; ++i) d[i] = s[i];
-    } else {
-        for (std::size_t i = n; i > 0; --i) d[i - 1] = s[i - 1];
-    }
+    d5813::block::move(dst, src, n);
     return dst;
 }
 
 void* memset(void* dst, int value, std::size_t n) {
-    auto* d = static_cast<unsigned char*>(dst);
-    for (std::size_t i = 0; i < n; ++i) d[i] = static_cast<unsigned char>(value);
+    d5813::block::fill(dst, value, n);
     return dst;
 }
 
