@@ -1,0 +1,38 @@
+// What a conformance run found, and its three report forms.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+
+namespace d5813_conform {
+
+struct CaseReport {
+    const Case* c = nullptr;
+    Status status = Status::pass;
+    std::string detail;
+};
+
+struct FamilyReport {
+    std::string name;
+    std::vector<CaseReport> cases;
+    int count(Status s) const;
+};
+
+struct RunReport {
+    std::string library;
+    bool strict = false;
+    std::vector<FamilyReport> families;
+    std::string error;  // the library could not be loaded at all
+    int count(Status s) const;
+    // Failed or crashed cases, and with --strict the differing ones too.
+    bool conforms() const;
+};
+
+void write_text(std::FILE* out, const RunReport& report);
+bool write_json(const std::string& path, const RunReport& report);
+bool write_junit(const std::string& path, const RunReport& report);
+
+}  // namespace d5813_conform

@@ -1,0 +1,69 @@
+# CTest cases of d5813-conform itself; the mutants it must catch are in
+# tests/mutants.
+
+# d5813_conform_case(<name> RC <status> ARGS <args...> [STDOUT <regex>]
+#                    [STDERR <regex>] [REPORTS])
+function(d5813_conform_case name)
+  cmake_parse_arguments(C "REPORTS" "RC;STDOUT;STDERR" "ARGS" ${ARGN})
+  set(_out ${CMAKE_CURRENT_BINARY_DIR}/${name})
+  if(C_REPORTS)
+    list(APPEND C_ARGS --json ${_out}.json --junit ${_out}.xml)
+  endif()
+  list(JOIN C_ARGS "|" _args)
+  set(_defs "-DEXE=$<TARGET_FILE:d5813-conform>" "-DARGS=${_args}" "-DEXPECT_RC=${C_RC}")
+  if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
+    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "|" _emulator)
+    list(APPEND _defs "-DEMULATOR=${_emulator}")
+  endif()
+  if(DEFINED C_STDOUT)
+    list(APPEND _defs "-DSTDOUT_REGEX=${C_STDOUT}")
+  endif()
+  if(DEFINED C_STDERR)
+    list(APPEND _defs "-DSTDERR_REGEX=${C_STDERR}")
+  endif()
+  if(C_REPORTS)
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    list(APPEND _defs "-DJSON_FILE=${_out}.json" "-DJUNIT_FILE=${_out}.xml"
+         "-DPYTHON=${Python3_EXECUTABLE}")
+  endif()
+  add_test(NAME d5813_conform_${name}
+           COMMAND ${CMAKE_COMMAND} ${_defs} -P ${CMAKE_CURRENT_SOURCE_DIR}/run_case.cmake)
+endfunction()
+
+# This build's library conforms, every family passing; on Windows the DLL
+# beside the program is the default.
+if(WIN32)
+  set(_own "")
+else()
+  set(_own $<TARGET_FILE:DATA5813>)
+endif()
+d5813_conform_case(own_library RC 0 ARGS ${_own} --strict REPORTS
+                   STDOUT "\ntotal +[0-9]+ +[0-9]+ +0 +0 +0 +[0-9]+\n.*result: conforms\n")
+d5813_conform_case(one_family RC 0 ARGS ${_own} --family spectral --family graphscale
+                   STDOUT "\ngraphscale +3 +3 +0 +0 +0 +0\nspectral +3 +3 +0 +0 +0 +0\ntotal ")
+d5813_conform_case(list RC 0 ARGS --list STDOUT "\nspectral +an empty slot gets the marker  \\[mends: ")
+
+# Bad usage is status 2; a library that does not load is status 1.
+d5813_conform_case(unknown_option RC 2 ARGS --frobnicate STDERR "unknown option --frobnicate")
+d5813_conform_case(unknown_family RC 2 ARGS ${_own} --family nosuch STDERR "unknown family nosuch")
+d5813_conform_case(bad_timeout RC 2 ARGS --timeout 0 STDERR "--timeout needs a positive")
+d5813_conform_case(missing_library RC 1 ARGS ${CMAKE_CURRENT_BINARY_DIR}/no-such-library
+                   STDOUT "cannot run: ")
+d5813_conform_case(bad_full_every RC 2 ARGS --against x --full-every 0
+                   STDERR "--full-every needs a number")
+d5813_conform_case(against_without_library RC 2 ARGS --against STDERR "--against needs a library")
+
+# The release package's d5813-conform, run as a host team runs it: from the
+# unpacked package, with no argument, against the library that came with it.
+if(D5813_PACKAGE_FILE_NAME AND EXISTS ${PROJECT_SOURCE_DIR}/tests/consumer/package.cmake)
+  set(_packaged ${CMAKE_BINARY_DIR}/tests/consumer/package/unpacked/${D5813_PACKAGE_FILE_NAME})
+  set(_defs "-DEXE=${_packaged}/bin/d5813-conform${CMAKE_EXECUTABLE_SUFFIX}" "-DARGS=--strict"
+            "-DEXPECT_RC=0" "-DSTDOUT_REGEX=result: conforms\n")
+  if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
+    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "|" _emulator)
+    list(APPEND _defs "-DEMULATOR=${_emulator}")
+  endif()
+  add_test(NAME d5813_conform_packaged
+           COMMAND ${CMAKE_COMMAND} ${_defs} -P ${CMAKE_CURRENT_SOURCE_DIR}/run_case.cmake)
+  set_tests_properties(d5813_conform_packaged PROPERTIES FIXTURES_REQUIRED d5813_packaged)
+endif()

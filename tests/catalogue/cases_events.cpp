@@ -1,0 +1,354 @@
+// The mixed event table, its accessors and the two event extracts in their
+// three modes, as addresses and as 152-byte copies.
+#include <vector>
+
+#include "catalogue/families.h"
+
+namespace d5813_conform {
+namespace {
+
+constexpr int16_t kFill = -21846;  // 0xaaaa: what the caller left in numbers
+constexpr int32_t kWaveFill = 0x55555555;
+
+unsigned char* mix_table(Ctx& c) { return static_cast<unsigned char*>(c.api.d_mixeventtable()); }
+
+void set_mix_count(Ctx& c, int16_t n) { std::memcpy(mix_table(c), &n, 2); }
+
+void set_mix(Ctx& c, int i, int16_t trace, int16_t event, int16_t mix_no) {
+    const int16_t e[3] = {trace, event, mix_no};
+    std::memcpy(mix_table(c) + 2 + 6 * i, e, 6);
+}
+
+// Event entries 1..166 of every record numbered by position, the rest of
+// each entry a pattern of its own; wavelengths W0..W3.
+void number_events(Ctx& c) {
+    for (int s = 0; s < 4; ++s) {
+        c.host.set<int32_t>(s, off::mcond_wavelen, 1310 + 100 * s);
+        for (int n = 1; n <= 166; ++n) {
+            unsigned char* e = c.host.record(s) + off::event(n);
+            for (int b = 2; b < 152; ++b) e[b] = static_cast<unsigned char>(s * 37 + n * 11 + b);
+            c.host.set<int16_t>(s, off::event(n), static_cast<int16_t>(n));
+        }
+    }
+}
+
+struct Want {
+    int slot;  // record whose event entry the element is
+    int entry;
+    int16_t number;  // kFill: left as the caller filled it
+};
+
+// Runs both extracts with guarded caller arrays of `size` elements and
+// checks elements 0..want.size()-1 and that the rest keep their fills.
+void extract(Ctx& c, int32_t mode, int32_t start, int32_t count, const std::vector<Want>& want,
+             std::size_t size) {
+    for (int copy = 0; copy < 2; ++copy) {
+        const char* name = copy ? "dg_GetEventTable2" : "dg_GetEventTable";
+        const std::size_t esize = copy ? 152 : sizeof(void*);
+        auto* entries = static_cast<unsigned char*>(c.host.array(size * esize + 1)) + 1;
+        auto* numbers = static_cast<int16_t*>(c.host.array(size * 2));
+        auto* wavelens = static_cast<int32_t*>(c.host.array(size * 4));
+        std::memset(entries, 0xee, size * esize);
+        for (std::size_t i = 0; i < size; ++i) {
+            numbers[i] = kFill;
+            wavelens[i] = kWaveFill;
+        }
+        const std::string what = call(name, mode, start, count, entries, numbers, wavelens);
+        const int32_t r =
+            copy ? c.api.dg_GetEventTable2(mode, start, count, entries, numbers, wavelens)
+                 : c.api.dg_GetEventTable(mode, start, count, reinterpret_cast<void**>(entries),
+                                          numbers, wavelens);
+        if (!c.eq(what, r, 0)) return;
+        for (std::size_t i = 0; i < size; ++i) {
+            const std::string el = what + ": element " + std::to_string(i);
+            if (i < want.size()) {
+                const Want& w = want[i];
+                const unsigned char* e = c.host.record(w.slot) + off::event(w.entry);
+                if (copy) {
+                    if (!c.same_bytes(el + " of entries", entries + 152 * i, e, 152)) return;
+                } else {
+                    void* got;
+                    std::memcpy(&got, entries + esize * i, sizeof got);
+                    if (!c.same_address(el + " of entries", got, e)) return;
+                }
+                if (!c.eq(el + " of numbers", numbers[i], w.number)) return;
+                if (!c.eq(el + " of wavelens", wavelens[i], 1310 + 100 * w.slot)) return;
+            } else {
+                static const unsigned char fill[152] = {
+#define D5813_EE8 0xee, 0xee, 0xee, 0xee, 0xee, 0xee, 0xee, 0xee
+                    D5813_EE8, D5813_EE8, D5813_EE8, D5813_EE8, D5813_EE8, D5813_EE8, D5813_EE8,
+                    D5813_EE8, D5813_EE8, D5813_EE8, D5813_EE8, D5813_EE8, D5813_EE8, D5813_EE8,
+                    D5813_EE8, D5813_EE8, D5813_EE8, D5813_EE8, D5813_EE8};
+#undef D5813_EE8
+                if (!c.same_bytes(el + " of entries (not to be written)", entries + esize * i, fill,
+                                  esize))
+                    return;
+                if (!c.eq(el + " of numbers (not to be written)", numbers[i], kFill)) return;
+                if (!c.eq(el + " of wavelens (not to be written)", wavelens[i], kWaveFill)) return;
+            }
+        }
+    }
+}
+
+#define D5813_NEED_EVENTS(c)          \
+    D5813_NEED(c, dg_GetEventTable);  \
+    D5813_NEED(c, dg_GetEventTable2); \
+    D5813_NEED(c, d_mixeventtable);   \
+    D5813_NEED(c, d2_dw_current);     \
+    number_events(c)
+
+// Slot 1 current; (0,1,1) (1,1,1) (1,3,2) (1,3,5).
+void worked_example(Ctx& c) {
+    D5813_NEED_EVENTS(c);
+    c.api.d2_dw_current(1, 1);
+    set_mix_count(c, 4);
+    set_mix(c, 0, 0, 1, 1);
+    set_mix(c, 1, 1, 1, 1);
+    set_mix(c, 2, 1, 3, 2);
+    set_mix(c, 3, 1, 3, 5);
+    extract(c, 0, 1, 2, {{1, 2, 2}, {1, 3, 3}}, 4);
+    extract(c, 1, 0, 3, {{0, 1, 1}, {1, 1, 1}, {1, 3, 2}}, 5);
+    extract(c, 2, 0, 3, {{1, 1, 1}, {1, 2, kFill}, {1, 3, 5}}, 5);
+}
+
+void modes(Ctx& c) {
+    D5813_NEED_EVENTS(c);
+    c.api.d2_dw_current(2, 1);
+    set_mix_count(c, 2);
+    set_mix(c, 0, 2, 4, 40);
+    set_mix(c, 1, 2, 5, 50);
+    // Every mode but 0 and 1, all 32 bits of it, is the trace-mix mode.
+    for (int32_t mode : {2, -1, 65536, 65537, INT32_MIN}) {
+        extract(c, mode, 3, 3, {{2, 4, 40}, {2, 5, 50}, {2, 6, kFill}}, 4);
+    }
+    extract(c, 0, 3, 2, {{2, 4, 4}, {2, 5, 5}}, 3);
+    // The trace mode gives the event_no stored in the entry.
+    c.host.set<int16_t>(2, off::event(4), 99);
+    extract(c, 0, 3, 1, {{2, 4, 99}}, 2);
+}
+
+void count_zero_or_negative(Ctx& c) {
+    D5813_NEED_EVENTS(c);
+    set_mix_count(c, 1);
+    set_mix(c, 0, 0, 1, 1);
+    for (int32_t mode : {0, 1, 2}) {
+        for (int32_t count : {0, -1, INT32_MIN}) extract(c, mode, 0, count, {}, 3);
+    }
+}
+
+void null_arrays(Ctx& c) {
+    D5813_NEED_EVENTS(c);
+    set_mix_count(c, 1);
+    set_mix(c, 0, 0, 1, 1);
+    for (int32_t mode : {0, 1, 2}) {
+        c.eq(call("dg_GetEventTable", mode, 0, 5, nullptr, nullptr, nullptr),
+             c.api.dg_GetEventTable(mode, 0, 5, nullptr, nullptr, nullptr), 0);
+        c.eq(call("dg_GetEventTable2", mode, 0, 5, nullptr, nullptr, nullptr),
+             c.api.dg_GetEventTable2(mode, 0, 5, nullptr, nullptr, nullptr), 0);
+        // Each array may be null alone.
+        int16_t numbers[2] = {kFill, kFill};
+        int32_t wavelens[2] = {0, 0};
+        void* entries[2] = {};
+        c.api.dg_GetEventTable(mode, 0, 2, nullptr, numbers, wavelens);
+        c.eq(call("dg_GetEventTable", mode, 0, 2, nullptr, numbers, wavelens) + ": wavelens[0]",
+             wavelens[0], 1310);
+        c.api.dg_GetEventTable(mode, 0, 1, entries, nullptr, nullptr);
+        c.same_address(
+            call("dg_GetEventTable", mode, 0, 1, entries, nullptr, nullptr) + ": entries[0]",
+            entries[0], c.host.record(0) + off::event(1));
+    }
+}
+
+void first_element_is_the_table_start(Ctx& c) {
+    D5813_NEED_EVENTS(c);
+    D5813_NEED(c, d_eventtbl);
+    for (int s = 0; s < 4; ++s) {
+        c.api.d2_dw_current(s, 1);
+        void* e = nullptr;
+        c.api.dg_GetEventTable(0, 0, 1, &e, nullptr, nullptr);
+        c.same_address(call("dg_GetEventTable", 0, 0, 1, &e, nullptr, nullptr) +
+                           " against d_eventtbl(" + std::to_string(s) + ")",
+                       e, c.api.d_eventtbl(s));
+        // Mix entry (s, 1, m) is the same entry.
+        set_mix(c, 0, static_cast<int16_t>(s), 1, static_cast<int16_t>(70 + s));
+        c.api.dg_GetEventTable(1, 0, 1, &e, nullptr, nullptr);
+        c.same_address(call("dg_GetEventTable", 1, 0, 1, &e, nullptr, nullptr) +
+                           " against d_eventtbl(" + std::to_string(s) + ")",
+                       e, c.api.d_eventtbl(s));
+    }
+    extract(c, 1, 0, 1, {{3, 1, 73}}, 1);
+}
+
+void mixed_mode_entries(Ctx& c) {
+    D5813_NEED_EVENTS(c);
+    // The count is not consulted; each element takes its own slot.
+    set_mix_count(c, 0);
+    set_mix(c, 10, 3, 166, 1);
+    set_mix(c, 11, 0, 2, -5);
+    set_mix(c, 12, 2, 9, 32767);
+    set_mix(c, 13, 1, 1, -32768);
+    extract(c, 1, 10, 4, {{3, 166, 1}, {0, 2, -5}, {2, 9, 32767}, {1, 1, -32768}}, 5);
+    // By position: entry 2 whatever event_no it holds.
+    c.host.set<int16_t>(0, off::event(2), 7);
+    extract(c, 1, 11, 1, {{0, 2, -5}}, 1);
+    // The last mix entry of the table.
+    set_mix(c, 32767, 1, 3, 3);
+    extract(c, 1, 32767, 1, {{1, 3, 3}}, 1);
+}
+
+void trace_mix_numbers(Ctx& c) {
+    D5813_NEED_EVENTS(c);
+    c.api.d2_dw_current(1, 1);
+    // The last match of the current slot decides; other slots' entries and
+    // entries past mix_count are not matches.
+    set_mix_count(c, 8);
+    set_mix(c, 0, 1, 5, 10);
+    set_mix(c, 1, 1, 6, 60);
+    set_mix(c, 2, 1, 5, 20);
+    set_mix(c, 3, 0, 6, 61);
+    set_mix(c, 4, 1, 5, 30);
+    set_mix(c, 5, 3, 5, 31);
+    set_mix(c, 6, 1, 7, 70);
+    set_mix(c, 7, 2, 5, 32);
+    set_mix(c, 8, 1, 5, 99);
+    extract(c, 2, 4, 4, {{1, 5, 30}, {1, 6, 60}, {1, 7, 70}, {1, 8, kFill}}, 5);
+    // Matching goes by the event_no stored in the entry.
+    c.host.set<int16_t>(1, off::event(8), 6);
+    extract(c, 2, 7, 1, {{1, 8, 60}}, 1);
+    // No mix entries: numbers untouched, entries and wavelens written.
+    for (int16_t n : {int16_t{0}, int16_t{-3}}) {
+        set_mix_count(c, n);
+        extract(c, 2, 4, 2, {{1, 5, kFill}, {1, 6, kFill}}, 2);
+    }
+}
+
+void last_entry_of_the_room(Ctx& c) {
+    D5813_NEED_EVENTS(c);
+    c.api.d2_dw_current(0, 1);
+    extract(c, 0, 163, 3, {{0, 164, 164}, {0, 165, 165}, {0, 166, 166}}, 3);
+}
+
+void mix_accessors(Ctx& c) {
+    const Api& a = c.api;
+    D5813_NEED(c, d_mixeventtable);
+    D5813_NEED(c, d_Deventtbl);
+    D5813_NEED(c, d_mixtracenum);
+    D5813_NEED(c, d_mixeventnum);
+    D5813_NEED(c, d_mixmixno);
+    D5813_NEED(c, d2_Mixeventnum);
+    unsigned char* t = mix_table(c);
+    c.eq("d2_Mixeventnum()", a.d2_Mixeventnum(), 0);
+    set_mix_count(c, 321);
+    c.eq("d2_Mixeventnum() after the host wrote 321", a.d2_Mixeventnum(), 321);
+    for (int i : {0, 1, 5, 32767}) {
+        c.same_address(call("d_Deventtbl", i), a.d_Deventtbl(i), t + 2 + 6 * i);
+    }
+    const int16_t e[3] = {2, 7, 4};
+    std::memcpy(a.d_Deventtbl(5), e, 6);
+    for (int i : {5, 65541}) {
+        c.eq(call("d_mixtracenum", i), a.d_mixtracenum(i), 2);
+        c.eq(call("d_mixeventnum", i), a.d_mixeventnum(i), 7);
+        c.eq(call("d_mixmixno", i), a.d_mixmixno(i), 4);
+    }
+    set_mix(c, 32767, -1, -2, -3);
+    c.eq(call("d_mixtracenum", 32767), a.d_mixtracenum(32767), -1);
+    c.eq(call("d_mixeventnum", 32767), a.d_mixeventnum(32767), -2);
+    c.eq(call("d_mixmixno", 32767), a.d_mixmixno(32767), -3);
+    // Entries past mix_count read as they stand.
+    set_mix_count(c, 1);
+    c.eq(call("d_mixmixno", 5) + " past mix_count", a.d_mixmixno(5), 4);
+}
+
+// --- where the literal behaviour faults -------------------------------------
+
+void negative_mix_index(Ctx& c) {
+    D5813_NEED(c, d_Deventtbl);
+    D5813_NEED(c, d_mixtracenum);
+    D5813_NEED(c, d_mixeventnum);
+    D5813_NEED(c, d_mixmixno);
+    for (int i : {-1, -32768, 65535}) {
+        c.same_address(call("d_Deventtbl", i), c.api.d_Deventtbl(i), nullptr);
+        c.eq(call("d_mixtracenum", i), c.api.d_mixtracenum(i), 0);
+        c.eq(call("d_mixeventnum", i), c.api.d_mixeventnum(i), 0);
+        c.eq(call("d_mixmixno", i), c.api.d_mixmixno(i), 0);
+    }
+}
+
+void trace_modes_outside_the_table(Ctx& c) {
+    D5813_NEED_EVENTS(c);
+    c.api.d2_dw_current(1, 1);
+    // start -1 would be entry 0; entries past 166 lie outside the room. The
+    // elements that name no entry are skipped.
+    for (int32_t mode : {0, 2}) {
+        // The trace-mix mode finds no mix entries here: numbers keep the fill.
+        const int16_t n165 = mode == 0 ? 165 : kFill, n166 = mode == 0 ? 166 : kFill;
+        extract(c, mode, 164, 5, {{1, 165, n165}, {1, 166, n166}}, 5);
+        extract(c, mode, -1, 1, {}, 1);
+        extract(c, mode, 200, 3, {}, 3);
+        extract(c, mode, INT32_MAX, 2, {}, 2);
+        extract(c, mode, 165, INT32_MAX, {{1, 166, n166}}, 3);
+    }
+}
+
+void mixed_mode_outside_the_tables(Ctx& c) {
+    D5813_NEED_EVENTS(c);
+    D5813_NEED(c, d_SetAddr5813);
+    c.api.d_SetAddr5813(3, nullptr, nullptr, nullptr);
+    set_mix(c, 0, 4, 1, 1);    // no slot 4
+    set_mix(c, 1, -1, 1, 2);   //
+    set_mix(c, 2, 3, 1, 3);    // an empty slot
+    set_mix(c, 3, 0, 0, 4);    // no event 0
+    set_mix(c, 4, 0, 167, 5);  // past the room
+    set_mix(c, 5, 0, -2, 6);   //
+    set_mix(c, 6, 2, 166, 7);  // listed
+    extract(c, 1, 6, 1, {{2, 166, 7}}, 1);
+    for (int i = 0; i < 6; ++i) extract(c, 1, i, 1, {}, 1);
+    extract(c, 1, 32767, 3, {}, 3);
+    extract(c, 1, -1, 1, {}, 1);
+}
+
+void trace_modes_without_a_current_record(Ctx& c) {
+    D5813_NEED_EVENTS(c);
+    D5813_NEED(c, d_SetAddr5813);
+    c.api.d_SetAddr5813(2, nullptr, nullptr, nullptr);
+    set_mix_count(c, 1);
+    set_mix(c, 0, 2, 1, 77);
+    for (int current : {2, 4, -1}) {
+        c.api.d2_dw_current(current, 1);
+        extract(c, 0, 0, 2, {}, 2);
+        extract(c, 2, 0, 2, {}, 2);
+    }
+}
+
+}  // namespace
+
+void add_event_cases(std::vector<Case>& cases) {
+    const char* f = "events";
+    cases.push_back({f, "worked example in the three modes", nullptr, false, worked_example});
+    cases.push_back({f, "only 0 and 1 are not the trace-mix mode", nullptr, false, modes});
+    cases.push_back(
+        {f, "count 0 or negative writes nothing", nullptr, false, count_zero_or_negative});
+    cases.push_back({f, "null arrays are not written", nullptr, false, null_arrays});
+    cases.push_back({f, "the first element is the event table start", nullptr, false,
+                     first_element_is_the_table_start});
+    cases.push_back({f, "mixed mode reads its own mix entries, count aside", nullptr, false,
+                     mixed_mode_entries});
+    cases.push_back({f, "trace-mix mode: the last match of the current slot", nullptr, false,
+                     trace_mix_numbers});
+    cases.push_back({f, "event entry 166 is read to the end of its room", nullptr, false,
+                     last_entry_of_the_room});
+    cases.push_back({f, "mixed event table accessors", nullptr, false, mix_accessors});
+    cases.push_back({f, "a negative mix entry index gives 0 or null",
+                     "mix entries read before the table", false, negative_mix_index});
+    cases.push_back({f, "trace modes skip elements outside the event table",
+                     "event entries outside the record, and caller arrays past count", false,
+                     trace_modes_outside_the_table});
+    cases.push_back({f, "mixed mode skips entries that name no event",
+                     "event entries of absent slots and records read", false,
+                     mixed_mode_outside_the_tables});
+    cases.push_back({f, "trace modes write nothing without a current record",
+                     "the null record of an empty current slot is read", false,
+                     trace_modes_without_a_current_record});
+}
+
+}  // namespace d5813_conform

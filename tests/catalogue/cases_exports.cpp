@@ -1,0 +1,100 @@
+// The export table as the host binds it: every decorated name, ordinals 1 to
+// 79 and the appended ones, the second names at their twin's address, and
+// the two different functions named d_mixeventnum.
+#include <cstring>
+
+#include "catalogue/families.h"
+
+namespace d5813_conform {
+namespace {
+
+const char* const kTwins[][2] = {{"_dg_saCursolPositionW@12", "_dg_cdCursolPositionW@12"},
+                                 {"_dg_saCursolPositionP@8", "_dg_cdCursolPositionP@8"},
+                                 {"_dg_saMaxMin@12", "_dg_cdMaxMin@12"}};
+
+// The host's own names are ordinals 1 to 79; later rows are additions of
+// this library, which another library need not have.
+bool host_name(const ExportRow& row) { return row.ordinal <= 79; }
+
+void every_host_name_resolves(Ctx& c) {
+    std::size_t n = 0;
+    const ExportRow* rows = export_rows(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!host_name(rows[i])) continue;
+        c.holds(call("bind", rows[i].export_name), c.library.by_name(rows[i]) != nullptr,
+                "exported", "not exported");
+    }
+}
+
+void additions_resolve(Ctx& c) {
+    std::size_t n = 0;
+    const ExportRow* rows = export_rows(n);
+    std::string absent;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (host_name(rows[i]) || c.library.by_name(rows[i])) continue;
+        absent += absent.empty() ? "" : ", ";
+        absent += rows[i].export_name;
+    }
+    if (!absent.empty()) c.skip("additions of DATA5813 not exported: " + absent);
+}
+
+void ordinals_name_the_same_function(Ctx& c) {
+    if (!Library::has_ordinals()) {
+        c.skip("ELF libraries have no ordinals");
+        return;
+    }
+    std::size_t n = 0;
+    const ExportRow* rows = export_rows(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        void* named = c.library.by_name(rows[i]);
+        if (!named && !host_name(rows[i])) continue;
+        c.same_address(call("ordinal", rows[i].ordinal) + " against " + rows[i].export_name,
+                       c.library.by_ordinal(rows[i]), named);
+    }
+}
+
+void twins_share_one_address(Ctx& c) {
+    for (const auto& twin : kTwins) {
+        const ExportRow* sa = find_export(twin[0]);
+        const ExportRow* cd = find_export(twin[1]);
+        if (!c.holds(call("bind", twin[0]), sa && c.library.by_name(*sa), "exported",
+                     "not exported"))
+            continue;
+        c.same_address(std::string(twin[0]) + " against " + twin[1], c.library.by_name(*sa),
+                       c.library.by_name(*cd));
+    }
+    // The table's address under a name of its own, where the library has it.
+    if (const ExportRow* named = find_export("_d_mixeventtable@0")) {
+        if (void* p = c.library.by_name(*named)) {
+            c.same_address("_d_mixeventtable@0 against _d_mixeventnum@0", p,
+                           c.library.by_name(*find_export("_d_mixeventnum@0")));
+        }
+    }
+}
+
+void two_mixeventnum_functions(Ctx& c) {
+    void* table = c.library.by_name(*find_export("_d_mixeventnum@0"));
+    void* entry = c.library.by_name(*find_export("_d_mixeventnum@4"));
+    c.holds("bind _d_mixeventnum@0 and _d_mixeventnum@4", table && entry, "both exported",
+            std::string(table ? "" : "_d_mixeventnum@0 ") + (entry ? "" : "_d_mixeventnum@4 ") +
+                "not exported");
+    c.holds("_d_mixeventnum@0 against _d_mixeventnum@4", table != entry, "two functions",
+            "one address " + format_value(table));
+}
+
+}  // namespace
+
+void add_export_cases(std::vector<Case>& cases) {
+    cases.push_back(
+        {"exports", "every host name resolves", nullptr, true, every_host_name_resolves});
+    cases.push_back({"exports", "each ordinal names the function of its name", nullptr, true,
+                     ordinals_name_the_same_function});
+    cases.push_back({"exports", "the dg_sa second names share their dg_cd twin's address", nullptr,
+                     true, twins_share_one_address});
+    cases.push_back({"exports", "the two d_mixeventnum are different functions", nullptr, true,
+                     two_mixeventnum_functions});
+    cases.push_back(
+        {"exports", "the library's additions resolve", nullptr, true, additions_resolve});
+}
+
+}  // namespace d5813_conform

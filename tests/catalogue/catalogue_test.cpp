@@ -1,0 +1,57 @@
+// Every case of the catalogue against this build's library, bound by name at
+// run time as d5813-conform binds it. The library must pass each case as
+// written: mended faults included, nothing but platform skips.
+#include "catalogue/catalogue.h"
+
+#include <gtest/gtest.h>
+
+namespace d5813_conform {
+namespace {
+
+struct Loaded {
+    Library library;
+    Api api;
+    Host host;
+};
+
+Loaded& loaded() {
+    static Loaded* l = [] {
+        auto* p = new Loaded;
+        if (p->library.open(D5813_LIBRARY_FILE)) bind(p->library, p->api);
+        return p;
+    }();
+    return *l;
+}
+
+class Catalogue : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(Catalogue, Passes) {
+    Loaded& l = loaded();
+    ASSERT_TRUE(l.library.loaded()) << l.library.error();
+    const Case& c = catalogue()[GetParam()];
+    const CaseResult r = run_case(c, l.library, l.api, l.host);
+    if (r.status == Status::skipped) GTEST_SKIP() << r.detail;
+    EXPECT_EQ(r.status, Status::pass) << c.family << ": " << c.name << "\n" << r.detail;
+}
+
+std::string case_name(const ::testing::TestParamInfo<std::size_t>& info) {
+    const Case& c = catalogue()[info.param];
+    std::string name = std::string(c.family) + "_" + std::to_string(info.param);
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, Catalogue, ::testing::Range<std::size_t>(0, catalogue().size()),
+                         case_name);
+
+TEST(CatalogueShape, EveryFamilyHasCasesAndEveryExportIsBound) {
+    Loaded& l = loaded();
+    ASSERT_TRUE(l.library.loaded()) << l.library.error();
+    EXPECT_EQ(families().size(), 11u);
+#define D5813_CONFORM_BOUND(member, export_name, result, params) \
+    EXPECT_NE(reinterpret_cast<const void*>(l.api.member), nullptr) << export_name;
+    D5813_CONFORM_EXPORTS(D5813_CONFORM_BOUND)
+#undef D5813_CONFORM_BOUND
+}
+
+}  // namespace
+}  // namespace d5813_conform
