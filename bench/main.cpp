@@ -97,6 +97,11 @@ int main(int argc, char** argv) {
         double ns[3];
         time_interleaved(bodies, 3, settings, ns);
         if (ns[0] > 1e5) time_interleaved(bodies, 3, slow, ns);
+        // Over the check's margin, the call is timed again before it counts:
+        // a slow library stays slow, an interrupt on a shared machine does not.
+        for (int again = 0; check && ns[0] > kCheckGrossRatio * ns[1] && again < 2; ++again) {
+            time_interleaved(bodies, 3, ns[0] > 1e5 ? slow : settings, ns);
+        }
         const double lib_net = std::max(ns[0] - ns[2], 0.0);
         const double ref_net = std::max(ns[1] - ns[2], cycle);
         const double net = lib_net / ref_net;
