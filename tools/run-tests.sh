@@ -98,6 +98,12 @@ step "wine prefix"
 wineboot --init >/dev/null 2>&1 || true
 wineserver -w || true
 run_preset windows
+# The Visual Studio hosts are built only where lld-link and llvm-dlltool are
+# found; here they must have run.
+ctest --preset windows -N | grep -q d5813_msvc_consumer_host || {
+  echo "run-tests: the MSVC-model host tests were not configured (lld-link, llvm-dlltool?)" >&2
+  exit 1
+}
 step "windows: release package"
 cmake --build --preset windows --target package
 
