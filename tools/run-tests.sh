@@ -100,7 +100,8 @@ wineserver -w || true
 run_preset windows
 # The Visual Studio hosts are built only where lld-link and llvm-dlltool are
 # found; here they must have run.
-ctest --preset windows -N | grep -q d5813_msvc_consumer_host || {
+windows_tests=$(ctest --preset windows -N)
+grep -q d5813_msvc_consumer_host <<<"$windows_tests" || {
   echo "run-tests: the MSVC-model host tests were not configured (lld-link, llvm-dlltool?)" >&2
   exit 1
 }

@@ -13,6 +13,7 @@
 #include "catalogue/api.h"
 #include "catalogue/host.h"
 #include "catalogue/library.h"
+#include "support/vectors.h"
 
 namespace d5813_conform {
 
@@ -77,16 +78,8 @@ std::string call(const char* name, const Args&... args) {
     return out;
 }
 
-inline uint64_t bits_of(double x) {
-    uint64_t u;
-    std::memcpy(&u, &x, sizeof u);
-    return u;
-}
-inline double from_bits(uint64_t u) {
-    double x;
-    std::memcpy(&x, &u, sizeof x);
-    return x;
-}
+using d5813_test::bits_of;
+using d5813_test::from_bits;
 
 // One case being run: the bound exports, the host's memory, and the first
 // check that did not hold.
