@@ -332,20 +332,7 @@ void reset(Side& s) {
     for (int slot = 0; slot < 4 && a.d_SetAddr5813; ++slot) {
         a.d_SetAddr5813(slot, s.base[slot], nullptr, nullptr);
     }
-    if (a.d_SetCapaAddr5813) a.d_SetCapaAddr5813(nullptr);
-    if (a.d2_view_mode) a.d2_view_mode(0, 1);
-    if (a.d2_dw_current) a.d2_dw_current(0, 1);
-    if (a.d2_tunit) a.d2_tunit(0, 1);
-    for (auto select :
-         {a.dg_cdSelectGraph, a.dg_saSelectGraph, a.dg_cdSelectAprox, a.dg_cdSelectWavelenNo}) {
-        if (select) select(0, 1);
-    }
-    if (a.dg_cdCursolPositionW) a.dg_cdCursolPositionW(0.0, 1);
-    double zero[4] = {};
-    if (a.dg_cdMaxMin) a.dg_cdMaxMin(&zero[0], &zero[1], 1);
-    if (a.dg_cdGetDelay) a.dg_cdGetDelay(zero, 1);
-    if (a.dg_cdWdmZeroBun) a.dg_cdWdmZeroBun(0.0, 1);
-    if (a.dg_cdWdmSouBun) a.dg_cdWdmSouBun(0.0, 1);
+    reset_settings(a);
     double* graph = nullptr;
     if (a.dg_cdGraphData) a.dg_cdGraphData(&graph);
     s.base[kGraph] = reinterpret_cast<unsigned char*>(graph);

@@ -20,10 +20,7 @@ void Host::register_records(const Api& api) {
     if (api.d_ini_commem) api.d_ini_commem();
 }
 
-// Everything the catalogue writes, back to zero; the library keeps no other
-// state a case could leave behind.
-void Host::reset(const Api& a) {
-    register_records(a);
+void reset_settings(const Api& a) {
     if (a.d_SetCapaAddr5813) a.d_SetCapaAddr5813(nullptr);
     if (a.d2_view_mode) a.d2_view_mode(0, 1);
     if (a.d2_dw_current) a.d2_dw_current(0, 1);
@@ -39,6 +36,13 @@ void Host::reset(const Api& a) {
     if (a.dg_cdGetDelay) a.dg_cdGetDelay(delays, 1);
     if (a.dg_cdWdmZeroBun) a.dg_cdWdmZeroBun(0.0, 1);
     if (a.dg_cdWdmSouBun) a.dg_cdWdmSouBun(0.0, 1);
+}
+
+// Everything the catalogue writes, back to zero; the library keeps no other
+// state a case could leave behind.
+void Host::reset(const Api& a) {
+    register_records(a);
+    reset_settings(a);
     double* graph = nullptr;
     if (a.dg_cdGraphData) a.dg_cdGraphData(&graph);
     if (graph) std::memset(graph, 0, 451 * sizeof(double));

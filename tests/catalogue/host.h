@@ -53,6 +53,11 @@ private:
     std::size_t next_array_ = 0;
 };
 
+// The library's settings in the common block (current slot, units, view
+// mode, graph selections, cursor, data range, delays, WDM values) and the
+// capability table back to their load-time values, through the exports.
+void reset_settings(const Api& api);
+
 // Record offsets, as the host's records lay them out.
 namespace off {
 inline constexpr std::size_t mcond_wavelen = 668, zerocursor = 672, mcond_wavelen2 = 988,
