@@ -291,16 +291,17 @@ struct Export {
     void (*gen)(Rng&, Step&);
 };
 
-#define D5813_DIFF_EXPORT(member, export_name, result, params)                              \
-    {#member,                                                                               \
-     export_name,                                                                           \
-     #result,                                                                               \
-     #params,                                                                               \
-     arity(decltype(Api::member){}),                                                        \
-     [](const Api& a) { return a.member != nullptr; },                                      \
-     [](const Side& s, const Step& st) { return invoke(s, s.api.member, st.args.data()); }, \
+#define D5813_DIFF_EXPORT(ordinal, member, export_name, c_name, function, family, result, params, \
+                          named, forward, arguments, bytes)                                       \
+    {#member,                                                                                     \
+     export_name,                                                                                 \
+     #result,                                                                                     \
+     #params,                                                                                     \
+     arity(decltype(Api::member){}),                                                              \
+     [](const Api& a) { return a.member != nullptr; },                                            \
+     [](const Side& s, const Step& st) { return invoke(s, s.api.member, st.args.data()); },       \
      [](Rng& g, Step& st) { gen_args(g, #member, decltype(Api::member){}, st); }},
-const Export kExports[] = {D5813_CONFORM_EXPORTS(D5813_DIFF_EXPORT)};
+const Export kExports[] = {D5813_EXPORTS(D5813_DIFF_EXPORT)};
 #undef D5813_DIFF_EXPORT
 constexpr int kExportCount = static_cast<int>(sizeof kExports / sizeof kExports[0]);
 
@@ -818,6 +819,7 @@ static void read_back(Side* s) {
     for (int i = 0; i < 4; ++i) s->results[s->count++] = real(m[i]);
 }
 
+typedef int32_t d5813_arg16;
 typedef int16_t i16;
 typedef int32_t i32;
 typedef void* ptr;
