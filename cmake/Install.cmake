@@ -28,7 +28,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/data5813.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
 
 # Windows: the import library for Microsoft's linkers beside the MinGW one,
-# and the DLL's debug information, which only `--component Debug` installs.
+# and the DLL's debug information (DATA5813.dll.debug for gdb, DATA5813.pdb
+# for Microsoft's debuggers), which only `--component Debug` installs.
 set(D5813_INSTALL_MSVC_IMPORT_LIBRARY ${CMAKE_INSTALL_LIBDIR}/DATA5813.lib)
 set(D5813_INSTALLS_MSVC_IMPORT_LIBRARY FALSE)
 if(WIN32)
@@ -37,8 +38,8 @@ if(WIN32)
     install(FILES ${D5813_MSVC_IMPORT_LIBRARY} DESTINATION ${CMAKE_INSTALL_LIBDIR}
             COMPONENT Development)
   endif()
-  install(FILES $<TARGET_FILE:DATA5813>.debug DESTINATION ${CMAKE_INSTALL_BINDIR}
-          COMPONENT Debug EXCLUDE_FROM_ALL)
+  install(FILES $<TARGET_FILE:DATA5813>.debug ${D5813_PDB_FILE}
+          DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Debug EXCLUDE_FROM_ALL)
 endif()
 
 # The export table beside the import library: a host toolchain that makes its
