@@ -3,7 +3,7 @@
 #   include/data5813.h
 #   lib/libDATA5813.so*                    (Linux; SONAME symlinks included)
 #   bin/DATA5813.dll, lib/libDATA5813.dll.a (MinGW), lib/DATA5813.lib (MSVC),
-#   lib/DATA5813.def                                             (Windows)
+#   lib/DATA5813.def (GNU ld, dlltool), lib/DATA5813-msvc.def (lib /def) (Windows)
 #   lib/cmake/DATA5813/DATA5813{Config,ConfigVersion,Targets}.cmake
 #   lib/pkgconfig/data5813.pc
 #   LICENSE, CHANGELOG.md, README.md, examples/  (Windows: at the top;
@@ -48,6 +48,9 @@ set(D5813_INSTALL_DEF_FILE ${CMAKE_INSTALL_LIBDIR}/DATA5813.def)
 if(WIN32)
   set(D5813_INSTALLS_DEF_FILE TRUE)
   install(FILES ${D5813_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
+  # The same table as Microsoft's lib /def: reads it.
+  install(FILES ${D5813_MSVC_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR}
+          COMPONENT Development)
 else()
   set(D5813_INSTALLS_DEF_FILE FALSE)
 endif()
