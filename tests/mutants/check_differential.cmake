@@ -3,8 +3,24 @@
 # least MIN_RATE calls per second when given). With REPRODUCER the
 # reproducer is compiled with COMPILER and run: status 1 and the divergence
 # against OTHER, status 0 against SAME.
+#
+# With SEEDS (a |-separated list) and CALLS it runs LIBRARY against OTHER,
+# an identical copy, once per seed: every seed must agree.
 cmake_minimum_required(VERSION 3.20)
 string(REPLACE "|" ";" _emulator "${EMULATOR}")
+if(DEFINED SEEDS)
+  string(REPLACE "|" ";" _seeds "${SEEDS}")
+  foreach(_seed IN LISTS _seeds)
+    execute_process(COMMAND ${_emulator} ${RUNNER} ${LIBRARY} --against ${OTHER} --seed ${_seed}
+                            --calls ${CALLS} --reproducer ${OUT}-${_seed}.c
+                    RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
+    if(NOT _rc EQUAL 0 OR NOT _out MATCHES "agree on every call")
+      message(FATAL_ERROR "seed ${_seed}: an identical library should agree (status ${_rc})\n${_out}${_err}")
+    endif()
+  endforeach()
+  message(STATUS "identical libraries agree on seeds ${_seeds}")
+  return()
+endif()
 set(_cmd ${_emulator} ${RUNNER} ${LIBRARY} --against ${OTHER} --seed 1 --reproducer ${OUT}.c)
 if(AGREE)
   list(APPEND _cmd --calls 200000)
