@@ -38,9 +38,8 @@ bool exists(uint32_t i) {
 // The end of the elements from begin to end that exist in arrays of Size.
 template <std::size_t Size>
 uint32_t existing_end(uint32_t begin, uint32_t end) {
-    const uint64_t last = kLast<Size>;
-    if (begin > last) return begin;
-    return end - 1 <= last ? end : static_cast<uint32_t>(last + 1);
+    const uint64_t cut = std::min<uint64_t>(end, kLast<Size> + 1);
+    return static_cast<uint32_t>(std::max<uint64_t>(cut, begin));
 }
 
 struct Addresses {
@@ -99,11 +98,16 @@ void numbers_by_table(int16_t current, const int16_t* ev, uint32_t n, int32_t lo
     // entry of another slot or event number.
     uint32_t found[kMaxSpan + 1];
     std::memset(found, 0xff, sizeof(uint32_t) * span);
+    // Slot and event number as one key: (slot << 16) + (event_no ^ 0x8000),
+    // so that key - key(current, lo) is below span only for an entry of the
+    // current slot with an event number in [lo, hi].
+    const uint32_t base = static_cast<uint32_t>(static_cast<uint16_t>(current)) << 16 |
+                          (static_cast<uint16_t>(lo) ^ 0x8000u);
     const d5813_mix_entry* m = ref::g_mix.entry;
     const d5813_mix_entry* const end = m + mix_count;
     for (; m != end; ++m) {
-        const uint32_t other = 0u - static_cast<uint32_t>(m->trace_no != current);
-        const uint32_t at = static_cast<uint32_t>(m->event_no - lo) | other;
+        const uint32_t pair = ref::load<uint32_t>(m);  // trace_no low, event_no high
+        const uint32_t at = ((pair << 16 | pair >> 16) ^ 0x8000u) - base;
         found[std::min(at, span)] = static_cast<uint16_t>(m->mix_no);
     }
     const uint32_t n_existing = existing_end<sizeof(int16_t)>(first, first + n) - first;
