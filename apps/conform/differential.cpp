@@ -413,10 +413,12 @@ Step gen_step(Rng& g, const std::vector<int>& callable) {
     return step;
 }
 
-// Addresses the library wrote into caller arrays, as (region, offset) in a
-// value of the same width, so the sides compare and later calls read the
-// same bytes on both.
-void canonical_addresses(const Side& s, const Step& step) {
+// The caller array a call may write addresses into, and how many.
+struct AddressArray {
+    unsigned char* at = nullptr;
+    std::size_t count = 0;
+};
+AddressArray address_array(const Side& s, const Step& step) {
     const std::string name = kExports[step.fn].name;
     int arg = -1;
     std::size_t count = 0;
@@ -427,11 +429,22 @@ void canonical_addresses(const Side& s, const Step& step) {
         arg = 3;
         count = 290;
     }
-    if (arg < 0) return;
+    if (arg < 0) return {};
     const Arg& a = step.args[static_cast<std::size_t>(arg)];
-    if (a.region < kBuffer0 || a.region >= kCapa) return;
-    unsigned char* at = s.base[a.region] + a.v;
-    for (std::size_t i = 0; i < count; ++i, at += sizeof(void*)) {
+    if (a.region < kBuffer0 || a.region >= kCapa) return {};
+    return {s.base[a.region] + a.v, count};
+}
+
+// Addresses the library wrote into caller arrays, as (region, offset) in a
+// value of the same width, so the sides compare and later calls read the
+// same bytes on both. Only elements the call changed: a word that straddles
+// two canonical values an earlier call left at another offset may happen to
+// point into this side's regions.
+void canonical_addresses(const AddressArray& array, const std::vector<unsigned char>& before,
+                         const Side& s) {
+    unsigned char* at = array.at;
+    for (std::size_t i = 0; i < array.count; ++i, at += sizeof(void*)) {
+        if (std::memcmp(at, before.data() + i * sizeof(void*), sizeof(void*)) == 0) continue;
         void* p;
         std::memcpy(&p, at, sizeof p);
         const Obs o = address_of(s, p);
@@ -445,8 +458,11 @@ void canonical_addresses(const Side& s, const Step& step) {
 
 Obs apply(Side& s, const Step& step) {
     if (step.fn >= 0) {
+        const AddressArray array = address_array(s, step);
+        std::vector<unsigned char> before(array.count * sizeof(void*));
+        if (array.at) std::memcpy(before.data(), array.at, before.size());
         const Obs o = kExports[step.fn].call(s, step);
-        canonical_addresses(s, step);
+        if (array.at) canonical_addresses(array, before, s);
         return o;
     }
     if (unsigned char* base = s.base[step.region]) {

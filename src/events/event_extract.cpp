@@ -69,14 +69,15 @@ Run clip(int32_t start, int32_t count, int64_t first, int64_t last) {
 // The event numbers of a trace-mode run, read before anything is written, so
 // that a numbers array laid over the record cannot change what is looked up;
 // with their bounds, found in the same pass.
-struct Keys {
+struct RunEvents {
     int16_t event_no[D5813_MAX_EVENTS];
     uint32_t n;
     int32_t lowest;
     int32_t highest;
 
     // n entries (1..166) from the first, 152 bytes apart.
-    Keys(const std::byte* first, uint32_t count) : n(count), lowest(INT16_MAX), highest(INT16_MIN) {
+    RunEvents(const std::byte* first, uint32_t count)
+        : n(count), lowest(INT16_MAX), highest(INT16_MIN) {
         const std::byte* entry = first;
         for (uint32_t k = 0; k < n; ++k, entry += kEntrySize) {
             const int16_t no = d5813::event_no(entry);
@@ -119,7 +120,8 @@ uint32_t key(const d5813_mix_entry* m) {
 // last element, so the pass has no branch to mispredict on a mixed table. The
 // last match of each event stays. The table holds mix_no as 0..65535 and all
 // ones for no match, so that it is cleared as one block.
-void direct_numbers(int16_t current, const Keys& keys, uint32_t first, const Numbers& numbers) {
+void direct_numbers(int16_t current, const RunEvents& keys, uint32_t first,
+                    const Numbers& numbers) {
     constexpr uint32_t kNone = UINT32_MAX;
     const uint32_t span = static_cast<uint32_t>(keys.highest - keys.lowest) + 1;
     uint32_t found[kDirectSpan + 1];
@@ -147,7 +149,7 @@ void direct_numbers(int16_t current, const Keys& keys, uint32_t first, const Num
 void trace_mix_numbers(int16_t current, const std::byte* first, Run run, const Numbers& numbers) {
     const d5813_mix_table& mix = g_common.mix;
     if (mix.mix_count <= 0) return;  // nothing can match
-    const Keys keys(first, run.end - run.begin);
+    const RunEvents keys(first, run.end - run.begin);
     if (static_cast<uint32_t>(keys.highest - keys.lowest) < kDirectSpan) {
         direct_numbers(current, keys, run.begin, numbers);
         return;
