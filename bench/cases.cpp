@@ -350,6 +350,7 @@ std::vector<std::array<int32_t, 3>> extract_inputs(int32_t mode, int32_t count) 
 
 void extracts(World& w, std::vector<Case>& cs) {
     const std::vector<d5813_mix_entry> realistic = realistic_table(1.0, 3);
+    const std::vector<d5813_mix_entry> one_trace = current_trace_table(3);
     const std::vector<d5813_mix_entry> random = random_table(kMixMax, 1.0, 1);
     auto use = [&w](const std::vector<d5813_mix_entry>& rows) {
         return [&w, rows] {
@@ -370,6 +371,7 @@ void extracts(World& w, std::vector<Case>& cs) {
         {"mixed", 1, 10, "", &realistic},
         {"mixed", 1, 166, "", &realistic},
         {"mixed", 1, kMixMax, "", &random},
+        {"trace-mix", 2, 166, ", 166-entry table", &one_trace},
         {"trace-mix", 2, 10, ", 664-entry table", &realistic},
         {"trace-mix", 2, 166, ", 664-entry table", &realistic},
         {"trace-mix", 2, 166, ", 32767-entry table", &random},

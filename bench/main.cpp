@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
         double net[4];
         for (int b = 0; b < 4; ++b) net[b] = std::max(ns[b] - ns[4], cycle);
         const double in_order = net[2] / net[0], from_end = net[3] / net[0];
-        const bool big = r.table != "realistic" && r.hit == 1.0;
+        const bool big = r.table.rfind("random", 0) == 0 && r.hit == 1.0;
         const bool slow_call = check && big && in_order < kCheckTraceMixSpeedup;
         std::printf("| %s, %d entries | %d | %.0f%% | %s | %s | %s | %s | %.1f | %.1f%s |\n",
                     r.table.c_str(), static_cast<int>(r.rows.size()), r.events, 100 * r.hit,

@@ -35,6 +35,16 @@ std::vector<d5813_mix_entry> realistic_table(double hit, uint32_t seed) {
     return rows;
 }
 
+std::vector<d5813_mix_entry> current_trace_table(uint32_t seed) {
+    Lcg rng{seed};
+    std::vector<d5813_mix_entry> rows;
+    for (int16_t e = 1; e <= D5813_MAX_EVENTS; ++e) rows.push_back({0, e, 0});
+    for (std::size_t i = rows.size() - 1; i > 0; --i)
+        std::swap(rows[i], rows[rng.next() % (i + 1)]);
+    for (std::size_t j = 0; j < rows.size(); ++j) rows[j].mix_no = static_cast<int16_t>(j);
+    return rows;
+}
+
 std::vector<d5813_mix_entry> random_table(int32_t count, double hit, uint32_t seed) {
     Lcg rng{seed};
     const std::vector<bool> named = named_events(hit, rng);

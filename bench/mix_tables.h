@@ -15,6 +15,10 @@ namespace d5813_bench {
 // shuffled order; mix_no is the entry's index.
 std::vector<d5813_mix_entry> realistic_table(double hit, uint32_t seed);
 
+// One mix entry for each event 1..166 of slot 0 and none for other slots,
+// shuffled: the table of a host that lists the events of one trace.
+std::vector<d5813_mix_entry> current_trace_table(uint32_t seed);
+
 // count entries of random slots and events; slot 0's entries for an event
 // outside the hit share name an event number above 166 instead.
 std::vector<d5813_mix_entry> random_table(int32_t count, double hit, uint32_t seed);

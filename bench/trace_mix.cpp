@@ -56,6 +56,7 @@ std::vector<TraceMixRun> trace_mix_runs(World& w) {
         };
         runs.push_back(std::move(run));
     };
+    add("one trace", D5813_MAX_EVENTS, 1.0, current_trace_table(3));
     add("realistic", 10, 1.0, realistic_table(1.0, 3));
     for (double hit : {1.0, 0.5, 0.1, 0.0})
         add("realistic", D5813_MAX_EVENTS, hit, realistic_table(hit, 3));

@@ -28,20 +28,38 @@ int16_t event_no(const uint8_t* e) { return ref::load<int16_t>(e); }
 // Element i of an array of Size-byte elements exists only while i * Size
 // fits in ptrdiff_t (below 2^31 on the 32-bit target): others are skipped.
 template <std::size_t Size>
+constexpr uint64_t kLast = static_cast<uint64_t>(PTRDIFF_MAX) / Size;
+
+template <std::size_t Size>
 bool exists(uint32_t i) {
-    return i <= static_cast<uint64_t>(PTRDIFF_MAX) / Size;
+    return i <= kLast<Size>;
+}
+
+// The end of the elements from begin to end that exist in arrays of Size.
+template <std::size_t Size>
+uint32_t existing_end(uint32_t begin, uint32_t end) {
+    const uint64_t cut = std::min<uint64_t>(end, kLast<Size> + 1);
+    return static_cast<uint32_t>(std::max<uint64_t>(cut, begin));
 }
 
 struct Addresses {
+    static constexpr std::size_t kSize = sizeof(void*);
     void** out;
     void put(uint32_t i, const uint8_t* e) const {
-        if (out && exists<sizeof(void*)>(i)) ref::store(out + i, static_cast<const void*>(e));
+        if (out && exists<kSize>(i)) ref::store(out + i, static_cast<const void*>(e));
+    }
+    void put_existing(uint32_t i, const uint8_t* e) const {
+        if (out) ref::store(out + i, static_cast<const void*>(e));
     }
 };
 struct Copies {
+    static constexpr std::size_t kSize = kEntry;
     uint8_t* out;
     void put(uint32_t i, const uint8_t* e) const {
-        if (out && exists<kEntry>(i)) std::memmove(out + std::size_t{kEntry} * i, e, kEntry);
+        if (out && exists<kSize>(i)) std::memmove(out + std::size_t{kEntry} * i, e, kEntry);
+    }
+    void put_existing(uint32_t i, const uint8_t* e) const {
+        if (out) std::memmove(out + std::size_t{kEntry} * i, e, kEntry);
     }
 };
 
@@ -58,13 +76,12 @@ bool matches(const d5813_mix_entry& m, int16_t current, int16_t ev) {
 }
 
 // The mix_no of the last mix entry of the current slot for each event of the
-// run, through a table over the run's range of event numbers; one branch-free
-// pass over the mix entries.
-void numbers_by_table(int16_t current, const int16_t* ev, uint32_t n, int16_t* numbers,
-                      uint32_t first) {
+// run. Events whose numbers span at most kMaxSpan values: a table over that
+// span, filled in one branch-free pass over the mix entries.
+void numbers_by_table(int16_t current, const int16_t* ev, uint32_t n, int32_t lo, int32_t hi,
+                      int16_t* numbers, uint32_t first) {
     const int32_t mix_count = ref::g_mix.mix_count;
-    const auto [lo, hi] = std::minmax_element(ev, ev + n);
-    const uint32_t span = static_cast<uint32_t>(*hi - *lo) + 1;
+    const uint32_t span = static_cast<uint32_t>(hi - lo) + 1;
     constexpr uint32_t kMaxSpan = 1024;
     if (span > kMaxSpan) {
         for (uint32_t i = 0; i < n; ++i) {
@@ -77,21 +94,27 @@ void numbers_by_table(int16_t current, const int16_t* ev, uint32_t n, int16_t* n
         }
         return;
     }
-    constexpr int32_t kNone = -1 << 16;
-    int32_t found[kMaxSpan + 1];  // the last one takes every other entry
-    std::fill(found, found + span, kNone);
-    const int16_t base = *lo;
-    for (int32_t j = 0; j < mix_count; ++j) {
-        const d5813_mix_entry& m = ref::g_mix.entry[j];
-        // Another slot's entry (all ones) or an event number outside the run
-        // goes to the spare element: no branch.
-        const uint32_t other = 0u - static_cast<uint32_t>(m.trace_no != current);
-        const uint32_t at = static_cast<uint32_t>(m.event_no - base) | other;
-        found[std::min(at, span)] = m.mix_no;
+    // mix_no as 0..65535; all ones is no entry. The last element takes every
+    // entry of another slot or event number.
+    uint32_t found[kMaxSpan + 1];
+    std::memset(found, 0xff, sizeof(uint32_t) * span);
+    // Slot and event number as one key: (slot << 16) + (event_no ^ 0x8000),
+    // so that key - key(current, lo) is below span only for an entry of the
+    // current slot with an event number in [lo, hi].
+    const uint32_t base = static_cast<uint32_t>(static_cast<uint16_t>(current)) << 16 |
+                          (static_cast<uint16_t>(lo) ^ 0x8000u);
+    const d5813_mix_entry* m = ref::g_mix.entry;
+    const d5813_mix_entry* const end = m + mix_count;
+    for (; m != end; ++m) {
+        const uint32_t pair = ref::load<uint32_t>(m);  // trace_no low, event_no high
+        const uint32_t at = ((pair << 16 | pair >> 16) ^ 0x8000u) - base;
+        found[std::min(at, span)] = static_cast<uint16_t>(m->mix_no);
     }
-    for (uint32_t i = 0; i < n; ++i) {
-        const int32_t f = found[ev[i] - base];
-        if (f != kNone) put(numbers, first + i, static_cast<int16_t>(f));
+    const uint32_t n_existing = existing_end<sizeof(int16_t)>(first, first + n) - first;
+    int16_t* const out = numbers + first;
+    for (uint32_t i = 0; i < n_existing; ++i) {
+        const uint32_t f = found[ev[i] - lo];
+        if (f <= 0xffff) ref::store(out + i, static_cast<int16_t>(f));
     }
 }
 
@@ -135,9 +158,16 @@ int32_t own(int32_t start, uint32_t i) {
                                      Run run, int16_t* numbers) {
     int16_t ev[D5813_MAX_EVENTS];
     const uint32_t n = run.end - run.begin;
-    for (uint32_t k = 0; k < n; ++k) ev[k] = event_no(entry(r, own(start, run.begin + k) + 1));
+    const uint8_t* e = entry(r, own(start, run.begin) + 1);
+    int32_t lo = INT16_MAX, hi = INT16_MIN;
+    for (uint32_t k = 0; k < n; ++k, e += kEntry) {
+        const int16_t v = event_no(e);
+        ev[k] = v;
+        lo = v < lo ? v : lo;
+        hi = v > hi ? v : hi;
+    }
     if (how == Numbers::table) {
-        numbers_by_table(current, ev, n, numbers, run.begin);
+        numbers_by_table(current, ev, n, lo, hi, numbers, run.begin);
     } else {
         numbers_by_scan(how, current, ev, n, numbers, run.begin);
     }
@@ -151,16 +181,36 @@ void trace_modes(bool mix_numbers, Numbers how, int32_t start, int32_t count, Si
     if (!r) return;
     const int32_t wavelen = ref::load<int32_t>(r + kWavelen);
     const Run run = run_of(start, count, D5813_MAX_EVENTS);
+    if (run.end == run.begin) return;
     // The mixed event numbers are looked up before anything is written.
-    if (mix_numbers && numbers && run.end > run.begin && ref::g_mix.mix_count > 0) {
-        mixed_numbers(how, current, r, start, run, numbers);
+    if (mix_numbers) {
+        if (numbers && ref::g_mix.mix_count > 0)
+            mixed_numbers(how, current, r, start, run, numbers);
+        numbers = nullptr;
     }
-    for (uint32_t i = run.begin; i < run.end; ++i) {
-        const uint8_t* e = entry(r, own(start, i) + 1);
+    // Elements that exist in all three arrays, then any beyond in some.
+    const uint32_t existing =
+        existing_end<std::max(Sink::kSize, sizeof(int32_t))>(run.begin, run.end);
+    const uint8_t* e = entry(r, own(start, run.begin) + 1);
+    uint32_t i = run.begin;
+    if (numbers) {
+        for (; i < existing; ++i, e += kEntry) {
+            const int16_t number = event_no(e);
+            sink.put_existing(i, e);
+            if (wavelens) ref::store(wavelens + i, wavelen);
+            ref::store(numbers + i, number);
+        }
+    } else {
+        for (; i < existing; ++i, e += kEntry) {
+            sink.put_existing(i, e);
+            if (wavelens) ref::store(wavelens + i, wavelen);
+        }
+    }
+    for (; i < run.end; ++i, e += kEntry) {
         const int16_t number = event_no(e);
         sink.put(i, e);
         put(wavelens, i, wavelen);
-        if (!mix_numbers) put(numbers, i, number);
+        put(numbers, i, number);
     }
 }
 

@@ -67,9 +67,16 @@ REF_EXPORT int32_t D5813_CALL ref_d2_mn_smpres(int32_t slot, int32_t value, int3
     if (!r) return 0;
     if (low16(set) == 0) return ref::load<int32_t>(r + at);
     if (ref::load<int16_t>(r + offsetof(d5813_trace_record, linked_cond)) == 1) {
-        for (const ref::Slot& s : ref::g_slots) {
-            if (s.record) ref::store(s.record + at, value);
-        }
+        // No store can move a slot: all four are read first, then stored in
+        // slot order.
+        uint8_t* const r0 = ref::g_slots[0].record;
+        uint8_t* const r1 = ref::g_slots[1].record;
+        uint8_t* const r2 = ref::g_slots[2].record;
+        uint8_t* const r3 = ref::g_slots[3].record;
+        if (r0) ref::store(r0 + at, value);
+        if (r1) ref::store(r1 + at, value);
+        if (r2) ref::store(r2 + at, value);
+        if (r3) ref::store(r3 + at, value);
     } else {
         ref::store(r + at, value);
     }

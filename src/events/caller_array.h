@@ -5,9 +5,13 @@
 // exceed ptrdiff_t, which on the 32-bit DLL happens from i = 2^31 / Size)
 // belongs to no array a host can hold, so it is skipped rather than written
 // somewhere the wrapped offset happens to point. Every element write of the
-// extracts goes through here.
+// extracts goes through here: one element at a time through write(), or a
+// run's elements through write_existing() after existing_end() has cut the
+// run to the elements that can exist, so that the guard is one compare per
+// run.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -26,13 +30,24 @@ public:
         return i >= 0 && static_cast<uint64_t>(i) <= kLastIndex;
     }
 
+    // The end of the elements [begin, end) that can exist: end, or the first
+    // element that cannot (begin when none can). The addressable elements
+    // are 0..kLastIndex, so those of a run are a prefix of it.
+    static constexpr uint32_t existing_end(uint32_t begin, uint32_t end) {
+        const uint64_t cut = std::min<uint64_t>(end, kLastIndex + 1);
+        return static_cast<uint32_t>(std::max<uint64_t>(cut, begin));
+    }
+
     // Writes Size bytes into element i; null arrays and elements that cannot
     // exist are skipped. memmove: a host may hand in an array that overlaps
     // its own records or the mixed event table.
     void write(int64_t i, const void* bytes) const {
-        if (base_ && addressable(i)) {
-            std::memmove(base_ + static_cast<std::size_t>(i) * Size, bytes, Size);
-        }
+        if (base_ && addressable(i)) write_existing(static_cast<uint32_t>(i), bytes);
+    }
+
+    // The same for an element below existing_end() of its run.
+    void write_existing(uint32_t i, const void* bytes) const {
+        if (base_) std::memmove(base_ + static_cast<std::size_t>(i) * Size, bytes, Size);
     }
 
 private:
@@ -45,6 +60,11 @@ private:
 template <typename T>
 void put_element(const CallerArray<sizeof(T)>& array, int64_t i, T value) {
     array.write(i, &value);
+}
+
+template <typename T>
+void put_existing(const CallerArray<sizeof(T)>& array, uint32_t i, T value) {
+    array.write_existing(i, &value);
 }
 
 }  // namespace d5813

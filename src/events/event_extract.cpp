@@ -2,6 +2,7 @@
 // delivered as entry addresses (dg_GetEventTable) or entry copies
 // (dg_GetEventTable2).
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -28,15 +29,23 @@ const std::byte* event_entry(const std::byte* record, int32_t n) {
 int16_t event_no(const std::byte* entry) { return load<int16_t>(entry, 0); }
 
 struct AddressSink {
-    CallerArray<sizeof(void*)> entries;
+    using Array = CallerArray<sizeof(void*)>;
+    Array entries;
     void put(uint32_t i, const std::byte* entry) const {
         put_element(entries, i, static_cast<void*>(const_cast<std::byte*>(entry)));
+    }
+    void put_existing(uint32_t i, const std::byte* entry) const {
+        d5813::put_existing(entries, i, static_cast<void*>(const_cast<std::byte*>(entry)));
     }
 };
 
 struct CopySink {
-    CallerArray<D5813_EVENT_ENTRY_SIZE> entries;
+    using Array = CallerArray<D5813_EVENT_ENTRY_SIZE>;
+    Array entries;
     void put(uint32_t i, const std::byte* entry) const { entries.write(i, entry); }
+    void put_existing(uint32_t i, const std::byte* entry) const {
+        entries.write_existing(i, entry);
+    }
 };
 
 // Indices i in [0, count) whose own index start + i lies in [first, last].
@@ -57,65 +66,142 @@ Run clip(int32_t start, int32_t count, int64_t first, int64_t last) {
     return {static_cast<uint32_t>(begin), static_cast<uint32_t>(std::max(begin, end))};
 }
 
+// The event numbers of a trace-mode run, read before anything is written, so
+// that a numbers array laid over the record cannot change what is looked up;
+// with their bounds, found in the same pass.
+struct RunEvents {
+    int16_t event_no[D5813_MAX_EVENTS];
+    uint32_t n;
+    int32_t lowest;
+    int32_t highest;
+
+    // n entries (1..166) from the first, 152 bytes apart.
+    RunEvents(const std::byte* first, uint32_t count)
+        : n(count), lowest(INT16_MAX), highest(INT16_MIN) {
+        const std::byte* entry = first;
+        for (uint32_t k = 0; k < n; ++k, entry += kEntrySize) {
+            const int16_t no = d5813::event_no(entry);
+            event_no[k] = no;
+            lowest = no < lowest ? no : lowest;  // selects, not branches
+            highest = no > highest ? no : highest;
+        }
+    }
+};
+
 // Mixed event numbers over a run whose event numbers span at most this many
 // values come from a table indexed by event number; wider runs use the
 // lookup table.
 constexpr uint32_t kDirectSpan = 1024;
 
+// A mix entry's slot and event number as one 32-bit key: the slot in the
+// high half, the event number with its sign bit flipped in the low half, so
+// that the halves order as the int16 values do. For a current slot c and a
+// run of event numbers [lowest, lowest + span), key(m) - key(c, lowest) is
+// then the event's place in the run when m names slot c and an event of the
+// run, and span or more otherwise: the difference of the low halves lies in
+// [0, span) only for those events (with a borrow it is at least span, since
+// lowest + span - 1 fits int16), and another slot leaves the high half
+// nonzero.
+constexpr uint32_t key(int16_t trace_no, int16_t event_no) {
+    return static_cast<uint32_t>(static_cast<uint16_t>(trace_no)) << 16 |
+           (static_cast<uint16_t>(event_no) ^ 0x8000u);
+}
+
+// The same from a mix entry's first four bytes (trace_no, then event_no) in
+// one load: little-endian, so trace_no is the low half until rotated.
+uint32_t key(const d5813_mix_entry* m) {
+    static_assert(std::endian::native == std::endian::little);
+    static_assert(offsetof(d5813_mix_entry, event_no) == 2);
+    return std::rotl(load<uint32_t>(reinterpret_cast<const std::byte*>(m), 0), 16) ^ 0x8000u;
+}
+
 // One pass over the mix entries into a table over [lowest, lowest + span):
 // every entry stores, entries of another slot or event number into the spare
 // last element, so the pass has no branch to mispredict on a mixed table. The
-// last match of each event stays.
-void direct_numbers(int16_t current, const int16_t* keys, uint32_t n, int16_t lowest, uint32_t span,
-                    uint32_t first, const Numbers& numbers) {
-    constexpr int32_t kNone = INT32_MIN;  // no int16 mix_no
-    int32_t found[kDirectSpan + 1];
-    std::fill(found, found + span, kNone);
+// last match of each event stays. The table holds mix_no as 0..65535 and all
+// ones for no match, so that it is cleared as one block.
+void direct_numbers(int16_t current, const RunEvents& keys, uint32_t first,
+                    const Numbers& numbers) {
+    constexpr uint32_t kNone = UINT32_MAX;
+    const uint32_t span = static_cast<uint32_t>(keys.highest - keys.lowest) + 1;
+    uint32_t found[kDirectSpan + 1];
+    std::memset(found, 0xff, sizeof(uint32_t) * span);
+    const uint32_t base = key(current, static_cast<int16_t>(keys.lowest));
     // mix_count is positive here. The pass runs on an end pointer: one
     // register fewer on the 32-bit target.
     const d5813_mix_entry* end = g_common.mix.entry + g_common.mix.mix_count;
     for (const d5813_mix_entry* m = g_common.mix.entry; m != end; ++m) {
-        // Another slot's entry (all ones) or an event number outside the run
-        // goes to the spare element: no branch.
-        const uint32_t other = 0u - static_cast<uint32_t>(m->trace_no != current);
-        const uint32_t at = static_cast<uint32_t>(m->event_no - lowest) | other;
-        found[std::min(at, span)] = m->mix_no;
+        found[std::min(key(m) - base, span)] = static_cast<uint16_t>(m->mix_no);
     }
+    // A local copy: the compiler then keeps the array's address in a register
+    // across the element stores.
+    const Numbers out = numbers;
+    const uint32_t n = Numbers::existing_end(first, first + keys.n) - first;
     for (uint32_t k = 0; k < n; ++k) {
-        const int32_t mix_no = found[keys[k] - lowest];
-        if (mix_no != kNone) put_element(numbers, first + k, static_cast<int16_t>(mix_no));
+        const uint32_t mix_no = found[keys.event_no[k] - keys.lowest];
+        if (mix_no != kNone) put_existing(out, first + k, static_cast<int16_t>(mix_no));
     }
 }
 
-// The trace-mix numbers of the run: one pass over the mix entries of the
-// current slot, where the last match of each event wins; unmatched elements
-// keep what the caller left. Every event number is read before the first
-// element is written, so a numbers array laid over the record cannot change
-// what is looked up.
-void trace_mix_numbers(int16_t current, const std::byte* record, int32_t start, Run run,
-                       const Numbers& numbers) {
+// The trace-mix numbers of the run from its first entry: one pass over the
+// mix entries of the current slot, where the last match of each event wins;
+// unmatched elements keep what the caller left.
+void trace_mix_numbers(int16_t current, const std::byte* first, Run run, const Numbers& numbers) {
     const d5813_mix_table& mix = g_common.mix;
-    const uint32_t n = run.end - run.begin;
-    if (mix.mix_count <= 0 || n == 0) return;  // nothing can match
-    int16_t keys[D5813_MAX_EVENTS];
-    for (uint32_t k = 0; k < n; ++k) {
-        keys[k] = event_no(event_entry(record, run.own(start, run.begin + k) + 1));
-    }
-    const auto [lowest, highest] = std::minmax_element(keys, keys + n);
-    const uint32_t span = static_cast<uint32_t>(*highest - *lowest) + 1;
-    if (span <= kDirectSpan) {
-        direct_numbers(current, keys, n, *lowest, span, run.begin, numbers);
+    if (mix.mix_count <= 0) return;  // nothing can match
+    const RunEvents keys(first, run.end - run.begin);
+    if (static_cast<uint32_t>(keys.highest - keys.lowest) < kDirectSpan) {
+        direct_numbers(current, keys, run.begin, numbers);
         return;
     }
-    MixLookup lookup(n);
-    for (uint32_t k = 0; k < n; ++k) lookup.want(keys[k]);
+    MixLookup lookup(keys.n);
+    for (uint32_t k = 0; k < keys.n; ++k) lookup.want(keys.event_no[k]);
     for (int32_t j = 0; j < mix.mix_count; ++j) {
         const d5813_mix_entry& m = mix.entry[j];
         if (m.trace_no == current) lookup.offer(m.event_no, m.mix_no);
     }
-    for (uint32_t k = 0; k < n; ++k) {
+    for (uint32_t k = 0; k < keys.n; ++k) {
         int16_t mix_no;
-        if (lookup.find(keys[k], mix_no)) put_element(numbers, run.begin + k, mix_no);
+        if (lookup.find(keys.event_no[k], mix_no)) put_element(numbers, run.begin + k, mix_no);
+    }
+}
+
+// Delivers the run's entries from the first, with the wavelength and, when
+// numbers is not null, each entry's own event number. Each element's number
+// is read before its entry is delivered, as an entries buffer may lie over
+// the record.
+template <typename Sink>
+void deliver(const std::byte* first, Run run, const Sink& sink, const Numbers& numbers,
+             const Wavelens& wavelens, int32_t wavelen) {
+    // Local copies stay in registers across the element stores.
+    const Sink out = sink;
+    const Numbers own_numbers = numbers;
+    const Wavelens wavelen_out = wavelens;
+    // The elements that exist in all three arrays take no check each; those
+    // beyond, which exist in some arrays at most, go one at a time.
+    const uint32_t existing = std::min({Sink::Array::existing_end(run.begin, run.end),
+                                        Numbers::existing_end(run.begin, run.end),
+                                        Wavelens::existing_end(run.begin, run.end)});
+    const std::byte* entry = first;
+    uint32_t i = run.begin;
+    if (own_numbers) {
+        for (; i < existing; ++i, entry += kEntrySize) {
+            const int16_t number = event_no(entry);
+            out.put_existing(i, entry);
+            put_existing(wavelen_out, i, wavelen);
+            put_existing(own_numbers, i, number);
+        }
+    } else {
+        for (; i < existing; ++i, entry += kEntrySize) {
+            out.put_existing(i, entry);
+            put_existing(wavelen_out, i, wavelen);
+        }
+    }
+    for (; i < run.end; ++i, entry += kEntrySize) {
+        const int16_t number = event_no(entry);
+        out.put(i, entry);
+        put_element(wavelen_out, i, wavelen);
+        put_element(own_numbers, i, number);
     }
 }
 
@@ -128,19 +214,15 @@ void trace_modes(bool with_mix_numbers, int32_t start, int32_t count, const Sink
     const int32_t wavelen = load<int32_t>(record, kWavelen);
     // Element i is event entry start + 1 + i; entries 1..166 exist.
     const Run run = clip(start, count, 0, D5813_MAX_EVENTS - 1);
+    if (run.begin == run.end) return;
+    const std::byte* first = event_entry(record, run.own(start, run.begin) + 1);
 
     if (with_mix_numbers) {
         // These numbers come from the mixed event table, not the entries.
-        if (numbers) trace_mix_numbers(current, record, start, run, numbers);
+        if (numbers) trace_mix_numbers(current, first, run, numbers);
         numbers = Numbers(nullptr);
     }
-    for (uint32_t i = run.begin; i < run.end; ++i) {
-        const std::byte* entry = event_entry(record, run.own(start, i) + 1);
-        const int16_t number = event_no(entry);
-        sink.put(i, entry);
-        put_element(wavelens, i, wavelen);
-        put_element(numbers, i, number);
-    }
+    deliver(first, run, sink, numbers, wavelens, wavelen);
 }
 
 template <typename Sink>

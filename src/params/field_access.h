@@ -23,16 +23,26 @@ inline int32_t access32(d5813_arg16 slot, std::size_t offset, int32_t value, d58
 }
 
 // Linked 32-bit field: a write through a record whose linked_cond is 1 goes
-// into the records of slots 0..3, in slot order.
+// into the records of slots 0..3, in slot order. The four records are read
+// before the first store: a store into host memory cannot move a slot, and
+// the compiler, not knowing that, would otherwise reload each one after the
+// store before it, in a loop.
 inline int32_t access32_linked(d5813_arg16 slot, std::size_t offset, int32_t value,
                                d5813_arg16 set) {
     std::byte* record = slot_record(slot);
     if (!record) return 0;
     if (!writes_field(set)) return load<int32_t>(record, offset);
     if (load<int16_t>(record, offsetof(d5813_trace_record, linked_cond)) == 1) {
-        for (int s = 0; s < kSlots; ++s) {
-            if (std::byte* target = slot_record(s)) store(target, offset, value);
-        }
+        static_assert(kSlots == 4);
+        std::byte* const r0 = g_slots[0].record;
+        std::byte* const r1 = g_slots[1].record;
+        std::byte* const r2 = g_slots[2].record;
+        std::byte* const r3 = g_slots[3].record;
+        // An empty slot holds no record to receive the value.
+        if (r0) store(r0, offset, value);
+        if (r1) store(r1, offset, value);
+        if (r2) store(r2, offset, value);
+        if (r3) store(r3, offset, value);
     } else {
         store(record, offset, value);
     }

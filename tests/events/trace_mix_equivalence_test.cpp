@@ -217,5 +217,70 @@ TEST_F(TraceMixEquivalence, FullTableOfConflictingEntries) {
     EXPECT_EQ(numbers, want);
 }
 
+// Runs whose event numbers span a narrow window take the table over the
+// window; its edges sit at both ends of int16 and across zero here. Mix
+// entries name the events just inside and just outside each window, from the
+// current slot and from its neighbours (an entry of the next slot whose event
+// number lies far below the window, for instance), and must match exactly
+// where the nested scan does.
+TEST_F(TraceMixEquivalence, NarrowWindowsAtTheEdgesOfInt16) {
+    struct Window {
+        int16_t current;
+        int32_t lowest;
+        int32_t length;
+    };
+    const Window windows[] = {{0, 1, 166},   {1, -32768, 10},   {2, 32767 - 99, 100},
+                              {3, -83, 166}, {0, -32768, 1024}, {1, 32767 - 1023, 1024},
+                              {2, -1, 2},    {3, 0, 1},         {0, 32767, 1}};
+    for (const Window& w : windows) {
+        SCOPED_TRACE(::testing::Message()
+                     << "slot " << w.current << ", window " << w.lowest << " + " << w.length);
+        d2_dw_current(w.current, 1);
+        // The run's first and last events are the window's edges.
+        std::vector<int16_t> stored(D5813_MAX_EVENTS);
+        for (int k = 0; k < D5813_MAX_EVENTS; ++k) {
+            const int32_t at = k == D5813_MAX_EVENTS - 1 ? w.length - 1 : (k * 7) % w.length;
+            stored[k] = static_cast<int16_t>(w.lowest + at);
+            set_event_no(w.current, k + 1, stored[k]);
+        }
+        const int32_t highest = w.lowest + w.length - 1;
+        const int32_t events[] = {w.lowest,
+                                  w.lowest - 1,
+                                  highest,
+                                  highest + 1,
+                                  w.lowest + 32768,
+                                  w.lowest - 32768,
+                                  highest + 32768,
+                                  highest - 32768,
+                                  -32768,
+                                  32767,
+                                  0,
+                                  w.lowest + w.length / 2};
+        const int16_t slots[] = {w.current,
+                                 static_cast<int16_t>(w.current + 1),
+                                 static_cast<int16_t>(w.current - 1),
+                                 -1,
+                                 32767,
+                                 -32768};
+        int32_t j = 0;
+        for (int16_t slot : slots) {
+            for (int32_t e : events) {
+                // Wrapped to int16, as a host's 16-bit store would keep it.
+                mix().entry[j] = {slot, static_cast<int16_t>(e), static_cast<int16_t>(1000 + j)};
+                ++j;
+            }
+        }
+        mix().mix_count = static_cast<int16_t>(j);
+        std::vector<int16_t> want(D5813_MAX_EVENTS, -5);
+        reference_trace_mix(mix(), w.current, stored.data(), D5813_MAX_EVENTS, want.data());
+        std::vector<int16_t> numbers(D5813_MAX_EVENTS, -5);
+        EXPECT_EQ(dg_GetEventTable(2, 0, D5813_MAX_EVENTS, nullptr, numbers.data(), nullptr), 0);
+        EXPECT_EQ(numbers, want);
+        numbers.assign(D5813_MAX_EVENTS, -5);
+        EXPECT_EQ(dg_GetEventTable2(2, 0, D5813_MAX_EVENTS, nullptr, numbers.data(), nullptr), 0);
+        EXPECT_EQ(numbers, want);
+    }
+}
+
 }  // namespace
 }  // namespace d5813_test
