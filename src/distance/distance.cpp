@@ -1,4 +1,5 @@
 // Time of flight to distance, in centimetres or in the unit asked for.
+#include "abi/float_env.h"
 #include "distance/base_distance.h"
 #include "memory/record_access.h"
 #include "memory/slots.h"
@@ -16,18 +17,24 @@ double distance_cm(d5813_arg16 slot, int32_t t) {
 
 extern "C" {
 
-double D5813_CALL d_disior(d5813_arg16 slot, int32_t t) { return d5813::distance_cm(slot, t); }
+double D5813_CALL d_disior(d5813_arg16 slot, int32_t t) {
+    return d5813::fpenv::in_default_env(d5813::distance_cm, slot, t);
+}
 
 double D5813_CALL d_distiorap(d5813_arg16 slot, int32_t t, d5813_arg16 unit) {
-    const double cm = d5813::distance_cm(slot, t);
-    switch (d5813::low16(unit)) {
-        case 0: return cm * 0.00001;                   // km
-        case 1: return cm * 0.01;                      // m
-        case 2: return (cm * 3.2808399) * 0.00001;     // kft
-        case 3: return (cm * 3.2808399) * 0.01;        // ft
-        case 4: return (cm * 0.000001) * 6.213711922;  // mile
-        default: return cm;
-    }
+    return d5813::fpenv::in_default_env(
+        [](d5813_arg16 s, int32_t count, d5813_arg16 code) {
+            const double cm = d5813::distance_cm(s, count);
+            switch (d5813::low16(code)) {
+                case 0: return cm * 0.00001;                   // km
+                case 1: return cm * 0.01;                      // m
+                case 2: return (cm * 3.2808399) * 0.00001;     // kft
+                case 3: return (cm * 3.2808399) * 0.01;        // ft
+                case 4: return (cm * 0.000001) * 6.213711922;  // mile
+                default: return cm;
+            }
+        },
+        slot, t, unit);
 }
 
 }  // extern "C"
