@@ -97,17 +97,17 @@ inline auto in_default_env(F f, Args... args) {
 
 #endif
 
-#if defined(__i386__)
+#if defined(__i386__) && __SIZEOF_LONG_DOUBLE__ >= 10
 
 // On the 32-bit target a double result travels on the x87 stack. Loading a
 // double there quiets a signalling NaN with the invalid flag, which traps in
 // the host when it has unmasked it, and flags a subnormal; loading the same
 // value as an 80-bit real does neither. The NaN is quieted as the double
-// load would quiet it, so the host sees the bits it always has.
+// load would quiet it, so the host sees the bits it always has. (A build
+// with a 64-bit long double returns the double itself.)
 using RealResult = long double;
 
 inline long double real_result(double x) {
-    static_assert(sizeof(long double) >= 10, "the x87 extended format");
     const uint64_t bits = std::bit_cast<uint64_t>(x);
     const uint16_t sign = static_cast<uint16_t>((bits >> 48) & 0x8000u);
     const uint32_t field = static_cast<uint32_t>(bits >> 52) & 0x7ffu;
