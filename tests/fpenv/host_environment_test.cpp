@@ -293,6 +293,13 @@ TEST_P(HostEnvironment, StoredDoublesComeBackWithoutRaising) {
                   {1ull << 63, 1ull << 63},
                   {bits_of(1550.0), bits_of(1550.0)}};
     for (const auto& v : values) {
+#if defined(__i386__) || defined(_M_IX86)
+        // A subnormal result reaches the host on the x87 stack as an
+        // extended real; with x87 underflow unmasked the host's own store of
+        // it as a double traps, in the host, whatever the library does.
+        const bool tiny = (v.stored & 0x7ff0000000000000ull) == 0 && (v.stored << 1) != 0;
+        if (tiny && (GetParam().x87_cw & 0x10) == 0) continue;
+#endif
         std::ostringstream s;
         s << std::hex << "stored 0x" << v.stored;
         const double x = from_bits(v.stored);
