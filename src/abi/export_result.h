@@ -27,13 +27,22 @@
 #define D5813_SYMBOL(name, bytes) #name
 #endif
 
+// Hosts call these through pointers of the header's type, which clang's
+// function-type check (UBSan) would take for a mismatch: the difference is
+// the point, so the check is off for them.
+#if defined(__clang__)
+#define D5813_DECLARED_TYPE_DIFFERS __attribute__((no_sanitize("function")))
+#else
+#define D5813_DECLARED_TYPE_DIFFERS
+#endif
+
 // Defines export name with the machine-level result type machine, where the
 // header declares it with result type declared and the same parameters.
 #define D5813_EXPORT_AS(declared, machine, name, bytes, params)                  \
     static_assert(sizeof(static_cast<declared(D5813_CALL*) params>(&name)) != 0, \
                   #name ": declared in the header with these parameters");       \
-    extern "C" D5813_API machine D5813_CALL d5813_export_##name params __asm__(  \
-        D5813_SYMBOL(name, bytes));                                              \
+    extern "C" D5813_API D5813_DECLARED_TYPE_DIFFERS machine D5813_CALL          \
+        d5813_export_##name params __asm__(D5813_SYMBOL(name, bytes));           \
     extern "C" machine D5813_CALL d5813_export_##name params
 
 // A 16-bit result, sign-extended into the whole return register.

@@ -97,6 +97,12 @@ inline auto in_default_env(F f, Args... args) {
 
 #endif
 
+// fn(args...) in the default environment. fn is called by name from a
+// lambda, never through a pointer (which sanitized builds check, and which
+// unoptimised builds would not inline).
+#define D5813_IN_DEFAULT_ENV(fn, ...) \
+    ::d5813::fpenv::in_default_env([](auto... a) { return fn(a...); }, __VA_ARGS__)
+
 #if defined(__i386__) && __SIZEOF_LONG_DOUBLE__ >= 10
 
 // On the 32-bit target a double result travels on the x87 stack. Loading a

@@ -55,7 +55,7 @@ D5813_EXPORT16(d2_distbun, 12, (int32_t range, int32_t scale, int32_t* result)) 
     const int32_t w = 10 * scale;  // width of ten divisions; scales are at most 4000000
     const int32_t c = w / 500;
     const int32_t r = d5813::load<int32_t>(current, offsetof(d5813_trace_record, mn_smpres));
-    const int32_t step = d5813::fpenv::in_default_env(d5813::sampling_step, c, r);
+    const int32_t step = D5813_IN_DEFAULT_ENV(d5813::sampling_step, c, r);
     const int32_t points = w / step + 1;
     if (result) {
         d5813::put(result, 1, step);

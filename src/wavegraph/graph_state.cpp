@@ -72,11 +72,11 @@ D5813_EXPORT16(dg_cdGetGraphData, 4, (double* values)) {
 }
 
 double D5813_CALL dg_PositionToWavelen(d5813_arg16 position) {
-    return d5813::fpenv::in_default_env(d5813::wavelength_at, position);
+    return D5813_IN_DEFAULT_ENV(d5813::wavelength_at, position);
 }
 
 int32_t D5813_CALL dg_WavelenToPosition(double wavelength) {
-    return d5813::fpenv::in_default_env(d5813::position_of, wavelength);
+    return D5813_IN_DEFAULT_ENV(d5813::position_of, wavelength);
 }
 
 // Stored doubles come back as they were stored, with no flag raised on the
@@ -90,10 +90,10 @@ D5813_EXPORT_AS(double, d5813::fpenv::RealResult, dg_cdCursolPositionW, 12,
 // back as (many positions read back one lower).
 D5813_EXPORT16(dg_cdCursolPositionP, 8, (d5813_arg16 position, d5813_arg16 set)) {
     if (d5813::writes(set)) {
-        g_common.cursor_wavelen = d5813::fpenv::in_default_env(d5813::wavelength_at, position);
+        g_common.cursor_wavelen = D5813_IN_DEFAULT_ENV(d5813::wavelength_at, position);
         return d5813::low16(position);
     }
-    return d5813::low16(d5813::fpenv::in_default_env(d5813::position_of, g_common.cursor_wavelen));
+    return d5813::low16(D5813_IN_DEFAULT_ENV(d5813::position_of, g_common.cursor_wavelen));
 }
 
 void D5813_CALL dg_cdMaxMin(double* max, double* min, d5813_arg16 set) {

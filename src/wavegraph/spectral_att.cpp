@@ -30,7 +30,7 @@ namespace {
 extern "C" {
 
 void D5813_CALL dg_saGetSpectralAtt(double* att) {
-    if (att) d5813::fpenv::in_default_env(d5813::spectral_att, att);
+    if (att) D5813_IN_DEFAULT_ENV(d5813::spectral_att, att);
 }
 
 }  // extern "C"

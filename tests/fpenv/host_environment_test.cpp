@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -302,7 +303,8 @@ TEST_P(HostEnvironment, StoredDoublesComeBackWithoutRaising) {
 #endif
         std::ostringstream s;
         s << std::hex << "stored 0x" << v.stored;
-        const double x = from_bits(v.stored);
+        double x;  // not through a function: unoptimised 32-bit code returns it on the x87 stack
+        std::memcpy(&x, &v.stored, sizeof x);
         double cursor = 0.0, zero = 0.0, sou = 0.0, max = x, min = x, back[2] = {};
         double delays[4] = {x, x, x, x}, delays_back[4] = {};
         if (!run(s.str(), [&] {
