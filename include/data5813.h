@@ -38,6 +38,21 @@
  *   the state named here. Calls that touch the same record or common-block
  *   field from several threads must be serialised by the host.
  *
+ * Results and the floating-point environment:
+ * - A 16-bit result (int16_t) is returned sign-extended in the whole return
+ *   register, so hosts that declare it as a 32-bit integer (Visual Basic Long,
+ *   Delphi Integer, P/Invoke int) read the same value.
+ * - Every real result, and every integer taken from a real, is that of the
+ *   default environment (round to nearest, no flush-to-zero or
+ *   denormals-are-zero, exceptions masked) whatever rounding, precision,
+ *   flush or exception masks the host has set, SSE and x87 alike. No call
+ *   raises an exception the host has unmasked (Delphi's defaults included),
+ *   and every call hands back the control words and status flags as the host
+ *   left them: a flag that was clear stays clear, one that was set stays set.
+ *   On 32-bit x86 a double result comes back on the x87 stack; a stored
+ *   signalling NaN comes back quiet, and a subnormal one is a host's own store
+ *   away from the underflow exception, if the host has unmasked it.
+ *
  * Compiles as C99 and as C++ (C++98 and later).
  */
 #ifndef DATA5813_H

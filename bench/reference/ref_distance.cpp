@@ -43,11 +43,13 @@ const uint8_t* g_capa;
 }  // namespace
 
 REF_EXPORT double D5813_CALL ref_d_disior(int32_t slot, int32_t t) {
+    const ref::DefaultCsr csr;
     const uint8_t* r = ref::record(slot);
     return r ? base_cm(r, t) : 0.0;
 }
 
 REF_EXPORT double D5813_CALL ref_d_distiorap(int32_t slot, int32_t t, int32_t unit) {
+    const ref::DefaultCsr csr;
     const uint8_t* r = ref::record(slot);
     const double cm = r ? base_cm(r, t) : 0.0;
     switch (ref::low16(unit)) {
@@ -82,6 +84,7 @@ REF_EXPORT int16_t D5813_CALL ref_d2_distbun(int32_t range, int32_t scale, int32
     const int32_t res = ref::load<int32_t>(r + offsetof(d5813_trace_record, mn_smpres));
     int32_t step = c;
     if (c <= res) {
+        const ref::DefaultCsr csr;
         const double q = static_cast<double>(res) / static_cast<double>(c) + 0.5;
         const int64_t product = int64_t{c} * static_cast<int32_t>(q);  // q < 2^30
         step = product <= INT32_MAX ? static_cast<int32_t>(product) : INT32_MAX / c * c;

@@ -139,6 +139,7 @@ REF_EXPORT double D5813_CALL ref_dg_cdCursolPositionW(double w, int32_t set) {
 }
 
 REF_EXPORT int16_t D5813_CALL ref_dg_cdCursolPositionP(int32_t p, int32_t set) {
+    const ref::DefaultCsr csr;
     if (writes(set)) {
         g_cursor = wavelen(p);
         return ref::low16(p);
@@ -166,16 +167,24 @@ REF_EXPORT int16_t D5813_CALL ref_dg_cdGetGraphData(double* values) {
     return g_cd_graph_sel;
 }
 
-REF_EXPORT double D5813_CALL ref_dg_PositionToWavelen(int32_t p) { return wavelen(p); }
+REF_EXPORT double D5813_CALL ref_dg_PositionToWavelen(int32_t p) {
+    const ref::DefaultCsr csr;
+    return wavelen(p);
+}
 
-REF_EXPORT int32_t D5813_CALL ref_dg_WavelenToPosition(double w) { return position(w); }
+REF_EXPORT int32_t D5813_CALL ref_dg_WavelenToPosition(double w) {
+    const ref::DefaultCsr csr;
+    return position(w);
+}
 
 REF_EXPORT void D5813_CALL ref_dg_cdCalcGraphScale(double* step, double* lower) {
+    const ref::DefaultCsr csr;
     scale(g_graph_max, g_graph_min, step, lower);
 }
 
 REF_EXPORT void D5813_CALL ref_dg_saGetSpectralAtt(double* att) {
     if (!att) return;
+    const ref::DefaultCsr csr;
     for (int slot = 0; slot < 4; ++slot) {
         const uint8_t* r = ref::g_slots[slot].record;
         const int32_t span = r ? ref::load<int32_t>(r + offsetof(d5813_trace_record, sa_span)) : 0;

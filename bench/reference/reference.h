@@ -36,6 +36,28 @@ inline void store(void* at, T v) {
 
 inline int16_t low16(int32_t v) { return static_cast<int16_t>(v); }
 
+// The environment work of every export that computes with reals: the host's
+// MXCSR read, the default (0x1f80) loaded only when the host's control bits
+// differ, and the host's value put back when the call changed it.
+class DefaultCsr {
+public:
+    DefaultCsr() {
+        asm volatile("stmxcsr %0" : "=m"(saved_));
+        if ((saved_ & ~0x3fu) != 0x1f80u) {
+            const uint32_t standard = 0x1f80u;
+            asm volatile("ldmxcsr %0" : : "m"(standard) : "memory");
+        }
+    }
+    ~DefaultCsr() {
+        uint32_t now;
+        asm volatile("stmxcsr %0" : "=m"(now));
+        if (now != saved_) asm volatile("ldmxcsr %0" : : "m"(saved_) : "memory");
+    }
+
+private:
+    uint32_t saved_;
+};
+
 struct Slot {
     uint8_t* record;
     void* logdata;

@@ -1,5 +1,6 @@
 // Lookups in the host's capability table.
 
+#include "abi/export_result.h"
 #include "memory/record_access.h"
 
 namespace d5813 {
@@ -18,7 +19,7 @@ const void* D5813_CALL d_SetCapaAddr5813(const void* table) {
     return table;
 }
 
-int16_t D5813_CALL d_dis_no(int32_t key) {
+D5813_EXPORT16(d_dis_no, 4, (int32_t key)) {
     const std::byte* capa = d5813::g_capa;
     if (!capa) return -1;
     const unsigned count = d5813::load<uint8_t>(capa, offsetof(d5813_capa_table, range_count));
@@ -30,7 +31,7 @@ int16_t D5813_CALL d_dis_no(int32_t key) {
 }
 
 // Pulse widths are listed in tenths of the key's unit.
-int16_t D5813_CALL d_pul_no(int32_t key) {
+D5813_EXPORT16(d_pul_no, 4, (int32_t key)) {
     const std::byte* capa = d5813::g_capa;
     if (!capa) return -1;
     const unsigned count = d5813::load<uint8_t>(capa, offsetof(d5813_capa_table, pulse_count));

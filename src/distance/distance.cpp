@@ -1,4 +1,5 @@
 // Time of flight to distance, in centimetres or in the unit asked for.
+#include "abi/float_env.h"
 #include "distance/base_distance.h"
 #include "memory/record_access.h"
 #include "memory/slots.h"
@@ -11,16 +12,9 @@ double distance_cm(d5813_arg16 slot, int32_t t) {
     return record ? base_distance_cm(record, t) : 0.0;
 }
 
-}  // namespace
-}  // namespace d5813
-
-extern "C" {
-
-double D5813_CALL d_disior(d5813_arg16 slot, int32_t t) { return d5813::distance_cm(slot, t); }
-
-double D5813_CALL d_distiorap(d5813_arg16 slot, int32_t t, d5813_arg16 unit) {
-    const double cm = d5813::distance_cm(slot, t);
-    switch (d5813::low16(unit)) {
+double distance_in_unit(d5813_arg16 slot, int32_t t, d5813_arg16 unit) {
+    const double cm = distance_cm(slot, t);
+    switch (low16(unit)) {
         case 0: return cm * 0.00001;                   // km
         case 1: return cm * 0.01;                      // m
         case 2: return (cm * 3.2808399) * 0.00001;     // kft
@@ -28,6 +22,19 @@ double D5813_CALL d_distiorap(d5813_arg16 slot, int32_t t, d5813_arg16 unit) {
         case 4: return (cm * 0.000001) * 6.213711922;  // mile
         default: return cm;
     }
+}
+
+}  // namespace
+}  // namespace d5813
+
+extern "C" {
+
+double D5813_CALL d_disior(d5813_arg16 slot, int32_t t) {
+    return D5813_IN_DEFAULT_ENV(d5813::distance_cm, slot, t);
+}
+
+double D5813_CALL d_distiorap(d5813_arg16 slot, int32_t t, d5813_arg16 unit) {
+    return D5813_IN_DEFAULT_ENV(d5813::distance_in_unit, slot, t, unit);
 }
 
 }  // extern "C"

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "abi/export_result.h"
+#include "abi/float_env.h"
 #include "distance/range_table.h"
 #include "memory/common_block.h"
 #include "memory/record_access.h"
@@ -34,7 +36,7 @@ int32_t sampling_step(int32_t c, int32_t r) {
 
 extern "C" {
 
-int16_t D5813_CALL d2_distrange(int32_t range, int32_t* scales) {
+D5813_EXPORT16(d2_distrange, 8, (int32_t range, int32_t* scales)) {
     const int index = d5813::range_index(range);
     if (index < 0) return -1;
     if (scales) {
@@ -43,7 +45,7 @@ int16_t D5813_CALL d2_distrange(int32_t range, int32_t* scales) {
     return 0;
 }
 
-int16_t D5813_CALL d2_distbun(int32_t range, int32_t scale, int32_t* result) {
+D5813_EXPORT16(d2_distbun, 12, (int32_t range, int32_t scale, int32_t* result)) {
     if (result) d5813::put(result, 0, scale);
     const int index = d5813::range_index(range);
     if (index < 0 || !d5813::in_list(d5813::scale_list(index), scale)) return -1;
@@ -53,7 +55,7 @@ int16_t D5813_CALL d2_distbun(int32_t range, int32_t scale, int32_t* result) {
     const int32_t w = 10 * scale;  // width of ten divisions; scales are at most 4000000
     const int32_t c = w / 500;
     const int32_t r = d5813::load<int32_t>(current, offsetof(d5813_trace_record, mn_smpres));
-    const int32_t step = d5813::sampling_step(c, r);
+    const int32_t step = D5813_IN_DEFAULT_ENV(d5813::sampling_step, c, r);
     const int32_t points = w / step + 1;
     if (result) {
         d5813::put(result, 1, step);

@@ -1,4 +1,5 @@
 // Accessors of the mixed event table in the common block.
+#include "abi/export_result.h"
 #include "memory/common_block.h"
 #include "memory/record_access.h"
 
@@ -18,21 +19,21 @@ extern "C" {
 
 void* D5813_CALL d_mixeventtable(void) { return &d5813::g_common.mix; }
 
-int16_t D5813_CALL d2_Mixeventnum(void) { return d5813::g_common.mix.mix_count; }
+D5813_EXPORT16(d2_Mixeventnum, 0, (void)) { return d5813::g_common.mix.mix_count; }
 
 void* D5813_CALL d_Deventtbl(d5813_arg16 index) { return d5813::mix_entry(index); }
 
-int16_t D5813_CALL d_mixtracenum(d5813_arg16 index) {
+D5813_EXPORT16(d_mixtracenum, 4, (d5813_arg16 index)) {
     const d5813_mix_entry* entry = d5813::mix_entry(index);
     return entry ? entry->trace_no : int16_t{0};
 }
 
-int16_t D5813_CALL d_mixeventnum(d5813_arg16 index) {
+D5813_EXPORT16(d_mixeventnum, 4, (d5813_arg16 index)) {
     const d5813_mix_entry* entry = d5813::mix_entry(index);
     return entry ? entry->event_no : int16_t{0};
 }
 
-int16_t D5813_CALL d_mixmixno(d5813_arg16 index) {
+D5813_EXPORT16(d_mixmixno, 4, (d5813_arg16 index)) {
     const d5813_mix_entry* entry = d5813::mix_entry(index);
     return entry ? entry->mix_no : int16_t{0};
 }

@@ -21,27 +21,30 @@
 
 namespace d5813 {
 
+// Always inlined, unoptimised builds too: on the 32-bit target a double
+// returned from a call travels on the x87 stack, which quiets signalling NaNs
+// and raises flags the host may be watching.
 template <typename T>
-inline T load(const std::byte* base, std::size_t offset) {
+[[gnu::always_inline]] inline T load(const std::byte* base, std::size_t offset) {
     T value;
     std::memcpy(&value, base + offset, sizeof value);
     return value;
 }
 
 template <typename T>
-inline void store(std::byte* base, std::size_t offset, T value) {
+[[gnu::always_inline]] inline void store(std::byte* base, std::size_t offset, T value) {
     std::memcpy(base + offset, &value, sizeof value);
 }
 
 // Element i of a caller's array: hosts pass arrays inside packed structures
 // too, so these are no more aligned than the records.
 template <typename T>
-inline void put(T* array, std::size_t i, T value) {
+[[gnu::always_inline]] inline void put(T* array, std::size_t i, T value) {
     std::memcpy(reinterpret_cast<std::byte*>(array) + i * sizeof(T), &value, sizeof value);
 }
 
 template <typename T>
-inline T get(const T* array, std::size_t i) {
+[[gnu::always_inline]] inline T get(const T* array, std::size_t i) {
     T value;
     std::memcpy(&value, reinterpret_cast<const std::byte*>(array) + i * sizeof(T), sizeof value);
     return value;

@@ -1,6 +1,7 @@
 // Accessors of the single fields of a trace record.
 #include <cstring>
 
+#include "abi/export_result.h"
 #include "memory/record_access.h"
 #include "memory/slots.h"
 #include "params/field_access.h"
@@ -13,9 +14,9 @@
     int32_t D5813_CALL d2_##name(d5813_arg16 slot, int32_t value, d5813_arg16 set) {         \
         return d5813::access32_linked(slot, offsetof(d5813_trace_record, name), value, set); \
     }
-#define D5813_FIELD16(export_name, field)                                                  \
-    int16_t D5813_CALL export_name(d5813_arg16 slot, d5813_arg16 value, d5813_arg16 set) { \
-        return d5813::access16(slot, offsetof(d5813_trace_record, field), value, set);     \
+#define D5813_FIELD16(export_name, field)                                                     \
+    D5813_EXPORT16(export_name, 12, (d5813_arg16 slot, d5813_arg16 value, d5813_arg16 set)) { \
+        return d5813::access16(slot, offsetof(d5813_trace_record, field), value, set);        \
     }
 
 extern "C" {
@@ -49,7 +50,7 @@ D5813_FIELD16(d2_unittype, unittype)
 D5813_FIELD16(dg_wdmMark, wdmMark)
 
 // The record keeps the selection plus one, so that 0 means "nothing stored".
-int16_t D5813_CALL d2_aut_eventsel(d5813_arg16 slot, d5813_arg16 value, d5813_arg16 set) {
+D5813_EXPORT16(d2_aut_eventsel, 12, (d5813_arg16 slot, d5813_arg16 value, d5813_arg16 set)) {
     constexpr std::size_t offset = offsetof(d5813_trace_record, aut_eventsel);
     std::byte* record = d5813::slot_record(slot);
     if (!record) return 0;
@@ -61,7 +62,7 @@ int16_t D5813_CALL d2_aut_eventsel(d5813_arg16 slot, d5813_arg16 value, d5813_ar
     return stored == 0 ? int16_t{0} : d5813::low16(stored - 1);
 }
 
-int16_t D5813_CALL d2_autodata(d5813_arg16 slot, void* buffer, d5813_arg16 set) {
+D5813_EXPORT16(d2_autodata, 12, (d5813_arg16 slot, void* buffer, d5813_arg16 set)) {
     std::byte* record = d5813::slot_record(slot);
     if (!record || !buffer) return 0;
     std::byte* block = record + offsetof(d5813_trace_record, autodata);

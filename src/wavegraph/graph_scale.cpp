@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "abi/float_env.h"
 #include "memory/common_block.h"
 #include "memory/record_access.h"
 #include "wavegraph/decimal_exponent.h"
@@ -106,12 +107,12 @@ D5813_INLINE void calc_graph_scale(double* step, double* lower) {
 extern "C" {
 
 void D5813_CALL dg_cdCalcGraphScale(double* step, double* lower) {
-    d5813::calc_graph_scale(step, lower);
+    D5813_IN_DEFAULT_ENV(d5813::calc_graph_scale, step, lower);
 }
 
 // The same scale for the other graph; no call through the exported name.
 void D5813_CALL dg_saCalcGraphScale(double* step, double* lower) {
-    d5813::calc_graph_scale(step, lower);
+    D5813_IN_DEFAULT_ENV(d5813::calc_graph_scale, step, lower);
 }
 
 }  // extern "C"

@@ -2,6 +2,8 @@
 // wavelength axis: position p stands for p * 0.8 + 1300 nm.
 #include <cstring>
 
+#include "abi/export_result.h"
+#include "abi/float_env.h"
 #include "memory/common_block.h"
 #include "memory/record_access.h"
 #include "wavegraph/real_to_int.h"
@@ -18,7 +20,7 @@ int16_t select(int16_t& field, d5813_arg16 selection, d5813_arg16 set) {
     return field;
 }
 
-double keep(double& field, double value, d5813_arg16 set) {
+[[gnu::always_inline]] inline double keep(double& field, double value, d5813_arg16 set) {
     if (writes(set)) field = value;
     return field;
 }
@@ -42,53 +44,56 @@ using d5813::g_common;
 
 extern "C" {
 
-int16_t D5813_CALL dg_cdSelectGraph(d5813_arg16 selection, d5813_arg16 set) {
+D5813_EXPORT16(dg_cdSelectGraph, 8, (d5813_arg16 selection, d5813_arg16 set)) {
     return d5813::select(g_common.cd_graph_sel, selection, set);
 }
-int16_t D5813_CALL dg_saSelectGraph(d5813_arg16 selection, d5813_arg16 set) {
+D5813_EXPORT16(dg_saSelectGraph, 8, (d5813_arg16 selection, d5813_arg16 set)) {
     return d5813::select(g_common.sa_graph_sel, selection, set);
 }
-int16_t D5813_CALL dg_cdSelectAprox(d5813_arg16 selection, d5813_arg16 set) {
+D5813_EXPORT16(dg_cdSelectAprox, 8, (d5813_arg16 selection, d5813_arg16 set)) {
     return d5813::select(g_common.cd_aprox, selection, set);
 }
-int16_t D5813_CALL dg_cdSelectWavelenNo(d5813_arg16 selection, d5813_arg16 set) {
+D5813_EXPORT16(dg_cdSelectWavelenNo, 8, (d5813_arg16 selection, d5813_arg16 set)) {
     return d5813::select(g_common.cd_wavelen_no, selection, set);
 }
 
-int16_t D5813_CALL dg_cdGraphData(double** data) {
+D5813_EXPORT16(dg_cdGraphData, 4, (double** data)) {
     if (data) d5813::put(data, 0, static_cast<double*>(g_common.graph_data));
     return g_common.cd_graph_sel;
 }
-int16_t D5813_CALL dg_saGraphData(double** data) {
+D5813_EXPORT16(dg_saGraphData, 4, (double** data)) {
     if (data) d5813::put(data, 0, static_cast<double*>(g_common.graph_data));
     return g_common.sa_graph_sel;
 }
 // The host holds graph_data's address, so values may lie inside it: memmove.
-int16_t D5813_CALL dg_cdGetGraphData(double* values) {
+D5813_EXPORT16(dg_cdGetGraphData, 4, (double* values)) {
     if (values) std::memmove(values, g_common.graph_data, sizeof g_common.graph_data);
     return g_common.cd_graph_sel;
 }
 
 double D5813_CALL dg_PositionToWavelen(d5813_arg16 position) {
-    return d5813::wavelength_at(position);
+    return D5813_IN_DEFAULT_ENV(d5813::wavelength_at, position);
 }
 
 int32_t D5813_CALL dg_WavelenToPosition(double wavelength) {
-    return d5813::position_of(wavelength);
+    return D5813_IN_DEFAULT_ENV(d5813::position_of, wavelength);
 }
 
-double D5813_CALL dg_cdCursolPositionW(double wavelength, d5813_arg16 set) {
-    return d5813::keep(g_common.cursor_wavelen, wavelength, set);
+// Stored doubles come back as they were stored, with no flag raised on the
+// way (see abi/float_env.h).
+D5813_EXPORT_AS(double, d5813::fpenv::RealResult, dg_cdCursolPositionW, 12,
+                (double wavelength, d5813_arg16 set)) {
+    return d5813::fpenv::real_result(d5813::keep(g_common.cursor_wavelen, wavelength, set));
 }
 
 // A write returns the position given, not the one the stored wavelength reads
 // back as (many positions read back one lower).
-int16_t D5813_CALL dg_cdCursolPositionP(d5813_arg16 position, d5813_arg16 set) {
+D5813_EXPORT16(dg_cdCursolPositionP, 8, (d5813_arg16 position, d5813_arg16 set)) {
     if (d5813::writes(set)) {
-        g_common.cursor_wavelen = d5813::wavelength_at(position);
+        g_common.cursor_wavelen = D5813_IN_DEFAULT_ENV(d5813::wavelength_at, position);
         return d5813::low16(position);
     }
-    return d5813::low16(d5813::position_of(g_common.cursor_wavelen));
+    return d5813::low16(D5813_IN_DEFAULT_ENV(d5813::position_of, g_common.cursor_wavelen));
 }
 
 void D5813_CALL dg_cdMaxMin(double* max, double* min, d5813_arg16 set) {
@@ -110,11 +115,13 @@ void D5813_CALL dg_cdGetDelay(double* delays, d5813_arg16 set) {
     }
 }
 
-double D5813_CALL dg_cdWdmZeroBun(double value, d5813_arg16 set) {
-    return d5813::keep(g_common.wdm_zero_bun, value, set);
+D5813_EXPORT_AS(double, d5813::fpenv::RealResult, dg_cdWdmZeroBun, 12,
+                (double value, d5813_arg16 set)) {
+    return d5813::fpenv::real_result(d5813::keep(g_common.wdm_zero_bun, value, set));
 }
-double D5813_CALL dg_cdWdmSouBun(double value, d5813_arg16 set) {
-    return d5813::keep(g_common.wdm_sou_bun, value, set);
+D5813_EXPORT_AS(double, d5813::fpenv::RealResult, dg_cdWdmSouBun, 12,
+                (double value, d5813_arg16 set)) {
+    return d5813::fpenv::real_result(d5813::keep(g_common.wdm_sou_bun, value, set));
 }
 
 void* D5813_CALL dg_saMatrixData(void) { return g_common.sa_matrix; }
@@ -126,9 +133,10 @@ void* D5813_CALL dg_saMatrixData(void) { return g_common.sa_matrix; }
 // them the same address with aliases.
 #if !defined(_WIN32)
 extern "C" {
-D5813_API double dg_saCursolPositionW(double, d5813_arg16)
-    __attribute__((alias("dg_cdCursolPositionW")));
-D5813_API int16_t dg_saCursolPositionP(d5813_arg16, d5813_arg16)
+D5813_API d5813::fpenv::RealResult d5813_export_dg_saCursolPositionW(double, d5813_arg16) __asm__(
+    "dg_saCursolPositionW") __attribute__((alias("dg_cdCursolPositionW")));
+D5813_API int32_t d5813_export_dg_saCursolPositionP(d5813_arg16,
+                                                    d5813_arg16) __asm__("dg_saCursolPositionP")
     __attribute__((alias("dg_cdCursolPositionP")));
 D5813_API void dg_saMaxMin(double*, double*, d5813_arg16) __attribute__((alias("dg_cdMaxMin")));
 }

@@ -1,12 +1,13 @@
 // Spectral attenuation of the four traces, in dB/km.
+#include "abi/float_env.h"
 #include "distance/base_distance.h"
 #include "memory/record_access.h"
 #include "memory/slots.h"
 
-extern "C" {
+namespace d5813 {
+namespace {
 
-void D5813_CALL dg_saGetSpectralAtt(double* att) {
-    if (!att) return;
+[[gnu::always_inline]] inline void spectral_att(double* att) {
     for (int slot = 0; slot < d5813::kSlots; ++slot) {
         const std::byte* record = d5813::slot_record(slot);
         const int32_t span =
@@ -21,6 +22,15 @@ void D5813_CALL dg_saGetSpectralAtt(double* att) {
         }
         d5813::put(att, static_cast<std::size_t>(slot), value);
     }
+}
+
+}  // namespace
+}  // namespace d5813
+
+extern "C" {
+
+void D5813_CALL dg_saGetSpectralAtt(double* att) {
+    if (att) D5813_IN_DEFAULT_ENV(d5813::spectral_att, att);
 }
 
 }  // extern "C"
