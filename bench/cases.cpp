@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "mix_tables.h"
+#include "signatures.h"
 
 namespace d5813_bench {
 namespace {
@@ -70,7 +71,7 @@ template <typename R, typename... A>
 // The first input is the one timed; every input is checked, in order, on
 // both sides from the same state.
 template <typename R, typename... A>
-Case call(
+Case typed_call(
     World& w, std::string family, std::string name, const char* c_name, const char* empty,
     std::vector<Input<A...>> inputs, std::function<void()> setup = [] {}) {
     const Fn<R, A...> lf = w.lib.fn<R, A...>(c_name);
@@ -109,6 +110,28 @@ Case call(
     return c;
 }
 
+// A case of one export, with the export table's signature F.
+template <typename R, typename... A>
+struct Caller {
+    static Case make(World& w, std::string family, std::string name, const char* c_name,
+                     const char* empty, std::vector<Input<A...>> inputs,
+                     std::function<void()> setup) {
+        return typed_call<R, A...>(w, std::move(family), std::move(name), c_name, empty,
+                                   std::move(inputs), std::move(setup));
+    }
+    using Inputs = std::vector<Input<A...>>;
+};
+template <typename F>
+using CallerOf = typename Unpack<F>::template With<Caller>;
+
+template <typename F>
+Case call(
+    World& w, std::string family, std::string name, const char* c_name, const char* empty,
+    typename CallerOf<F>::Inputs inputs, std::function<void()> setup = [] {}) {
+    return CallerOf<F>::make(w, std::move(family), std::move(name), c_name, empty,
+                             std::move(inputs), std::move(setup));
+}
+
 // Inputs that do not depend on the side.
 template <typename... A>
 std::vector<Input<A...>> values(std::vector<std::tuple<A...>> list) {
@@ -122,10 +145,10 @@ using I3 = std::tuple<int32_t, int32_t, int32_t>;
 void records_and_accessors(World& w, std::vector<Case>& cs) {
     const std::vector<std::tuple<int32_t>> slots = {{2}, {0}, {3}, {4}, {-1}, {65538}, {-65536}};
     cs.push_back(
-        call<void*, int32_t>(w, "addresses", "d_eventtbl", "d_eventtbl", "p_i", values(slots)));
+        call<sig::d_eventtbl>(w, "addresses", "d_eventtbl", "d_eventtbl", "p_i", values(slots)));
     cs.push_back(
-        call<void*, int32_t>(w, "addresses", "d_logdata", "d_logdata", "p_i", values(slots)));
-    cs.push_back(call<void*, int32_t, void*, void*, void*>(
+        call<sig::d_logdata>(w, "addresses", "d_logdata", "d_logdata", "p_i", values(slots)));
+    cs.push_back(call<sig::d_SetAddr5813>(
         w, "registration", "d_SetAddr5813", "d_SetAddr5813", "p_ippp",
         {[](Side& s) {
              return std::tuple{int32_t{3}, static_cast<void*>(s.rec(3)), s.log(3), s.lin(3)};
@@ -141,21 +164,21 @@ void records_and_accessors(World& w, std::vector<Case>& cs) {
     auto writes = [](int32_t value) {
         return std::vector<I3>{{1, value, 1}, {2, -7, -1}, {65538, 9, 2}, {4, 1, 1}, {1, value, 1}};
     };
-    cs.push_back(call<int32_t, int32_t, int32_t, int32_t>(w, "accessors", "d2_sc_hscale read",
-                                                          "d2_sc_hscale", "i_iii", values(reads)));
-    cs.push_back(call<int32_t, int32_t, int32_t, int32_t>(
-        w, "accessors", "d2_sc_hscale write", "d2_sc_hscale", "i_iii", values(writes(1500))));
-    cs.push_back(call<int16_t, int32_t, int32_t, int32_t>(w, "accessors", "d2_unittype read",
-                                                          "d2_unittype", "s_iii", values(reads)));
-    cs.push_back(call<int16_t, int32_t, int32_t, int32_t>(
+    cs.push_back(call<sig::d2_sc_hscale>(w, "accessors", "d2_sc_hscale read", "d2_sc_hscale",
+                                         "i_iii", values(reads)));
+    cs.push_back(call<sig::d2_sc_hscale>(w, "accessors", "d2_sc_hscale write", "d2_sc_hscale",
+                                         "i_iii", values(writes(1500))));
+    cs.push_back(call<sig::d2_unittype>(w, "accessors", "d2_unittype read", "d2_unittype", "s_iii",
+                                        values(reads)));
+    cs.push_back(call<sig::d2_unittype>(
         w, "accessors", "d2_unittype write (16-bit)", "d2_unittype", "s_iii",
         values(std::vector<I3>{{1, 2, 1}, {2, 70000, 1}, {65537, -3, -7}, {9, 1, 1}, {1, 2, 1}})));
-    cs.push_back(call<int16_t, int32_t, int32_t, int32_t>(
-        w, "accessors", "d2_aut_eventsel read", "d2_aut_eventsel", "s_iii", values(reads)));
-    cs.push_back(call<int16_t, int32_t, int32_t, int32_t>(
+    cs.push_back(call<sig::d2_aut_eventsel>(w, "accessors", "d2_aut_eventsel read",
+                                            "d2_aut_eventsel", "s_iii", values(reads)));
+    cs.push_back(call<sig::d2_aut_eventsel>(
         w, "accessors", "d2_aut_eventsel write", "d2_aut_eventsel", "s_iii",
         values(std::vector<I3>{{1, 5, 1}, {2, 32767, 1}, {3, -1, 1}, {0, 65535, 1}, {1, 5, 1}})));
-    cs.push_back(call<int16_t, int32_t, void*, int32_t>(
+    cs.push_back(call<sig::d2_autodata>(
         w, "accessors", "d2_autodata read (64 bytes)", "d2_autodata", "s_ipi",
         {[](Side& s) {
              return std::tuple{int32_t{2}, static_cast<void*>(s.out().block), int32_t{0}};
@@ -172,44 +195,44 @@ void records_and_accessors(World& w, std::vector<Case>& cs) {
 
     // Slots 0..2 are linked, slot 3 is not: a write through slot 0 reaches
     // all four records.
-    cs.push_back(call<int32_t, int32_t, int32_t, int32_t>(w, "accessors", "d2_mn_smpres read",
-                                                          "d2_mn_smpres", "i_iii", values(reads)));
-    cs.push_back(call<int32_t, int32_t, int32_t, int32_t>(
+    cs.push_back(call<sig::d2_mn_smpres>(w, "accessors", "d2_mn_smpres read", "d2_mn_smpres",
+                                         "i_iii", values(reads)));
+    cs.push_back(call<sig::d2_mn_smpres>(
         w, "linked broadcast", "d2_mn_smpres broadcast write", "d2_mn_smpres", "i_iii",
         values(std::vector<I3>{
             {0, 2500, 1}, {3, 900, 1}, {65537, 1200, 5}, {6, 1, 1}, {0, 2500, 1}})));
 
     const std::vector<std::tuple<int32_t, int32_t>> common_reads = {{0, 0}, {5, 65536}};
-    cs.push_back(call<int16_t, int32_t, int32_t>(w, "common accessors", "d2_dw_current read",
-                                                 "d2_dw_current", "s_ii", values(common_reads)));
-    cs.push_back(call<int16_t, int32_t, int32_t>(
+    cs.push_back(call<sig::d2_dw_current>(w, "common accessors", "d2_dw_current read",
+                                          "d2_dw_current", "s_ii", values(common_reads)));
+    cs.push_back(call<sig::d2_dw_current>(
         w, "common accessors", "d2_dw_current write", "d2_dw_current", "s_ii",
         values(std::vector<std::tuple<int32_t, int32_t>>{{0, 1}, {2, -1}, {65536, 3}, {0, 1}})));
-    cs.push_back(call<int16_t, int32_t, int32_t>(w, "common accessors", "d2_tunit read", "d2_tunit",
-                                                 "s_ii", values(common_reads)));
+    cs.push_back(call<sig::d2_tunit>(w, "common accessors", "d2_tunit read", "d2_tunit", "s_ii",
+                                     values(common_reads)));
 }
 
 void distance_and_ranges(World& w, std::vector<Case>& cs) {
     using T2 = std::tuple<int32_t, int32_t>;
     using T3 = std::tuple<int32_t, int32_t, int32_t>;
-    cs.push_back(call<double, int32_t, int32_t>(
+    cs.push_back(call<sig::d_disior>(
         w, "distance", "d_disior", "d_disior", "d_ii",
         values(std::vector<T2>{{2, 123456}, {0, -5}, {1, 0}, {3, INT32_MAX}, {4, 1}, {65538, 7}})));
     std::vector<T3> units;
     for (int32_t u : {0, 1, 2, 3, 4, 5, -1, 65536, 100}) units.push_back({2, 123456, u});
-    cs.push_back(call<double, int32_t, int32_t, int32_t>(w, "distance", "d_distiorap km",
-                                                         "d_distiorap", "d_iii", values(units)));
+    cs.push_back(call<sig::d_distiorap>(w, "distance", "d_distiorap km", "d_distiorap", "d_iii",
+                                        values(units)));
     std::swap(units[0], units[4]);
-    cs.push_back(call<double, int32_t, int32_t, int32_t>(w, "distance", "d_distiorap mile",
-                                                         "d_distiorap", "d_iii", values(units)));
+    cs.push_back(call<sig::d_distiorap>(w, "distance", "d_distiorap mile", "d_distiorap", "d_iii",
+                                        values(units)));
 
     std::vector<Input<int32_t, int32_t*>> ranges;
     for (int32_t r : {500000, 0, -5, 100000, 100001, 40000000, 40000001, INT32_MIN}) {
         ranges.push_back([r](Side& s) { return std::tuple{r, s.out().ints}; });
     }
     ranges.push_back([](Side&) { return std::tuple{int32_t{1}, static_cast<int32_t*>(nullptr)}; });
-    cs.push_back(call<int16_t, int32_t, int32_t*>(w, "ranges and sampling", "d2_distrange",
-                                                  "d2_distrange", "s_ip", ranges));
+    cs.push_back(call<sig::d2_distrange>(w, "ranges and sampling", "d2_distrange", "d2_distrange",
+                                         "s_ip", ranges));
 
     std::vector<Input<int32_t, int32_t, int32_t*>> bun;
     const int32_t pairs[][2] = {{500000, 50000},     {1000000, 10000}, {100000, 25000},
@@ -221,46 +244,46 @@ void distance_and_ranges(World& w, std::vector<Case>& cs) {
     bun.push_back([](Side&) {
         return std::tuple{int32_t{500000}, int32_t{50000}, static_cast<int32_t*>(nullptr)};
     });
-    cs.push_back(call<int16_t, int32_t, int32_t, int32_t*>(w, "ranges and sampling", "d2_distbun",
-                                                           "d2_distbun", "s_iip", bun));
+    cs.push_back(
+        call<sig::d2_distbun>(w, "ranges and sampling", "d2_distbun", "d2_distbun", "s_iip", bun));
 
-    cs.push_back(call<int16_t, int32_t>(
+    cs.push_back(call<sig::d_dis_no>(
         w, "capability", "d_dis_no", "d_dis_no", "s_i",
         values(std::vector<std::tuple<int32_t>>{{5000000}, {100000}, {40000000}, {7}})));
-    cs.push_back(call<int16_t, int32_t>(
+    cs.push_back(call<sig::d_pul_no>(
         w, "capability", "d_pul_no", "d_pul_no", "s_i",
         values(std::vector<std::tuple<int32_t>>{{300}, {3}, {10000}, {-3}, {0}})));
 }
 
 void mix_and_search(World& w, std::vector<Case>& cs) {
     const std::vector<std::tuple<int32_t>> index = {{1234}, {0}, {32767}, {-1}, {65541}};
-    cs.push_back(call<int16_t>(w, "mix table", "d2_Mixeventnum", "d2_Mixeventnum", "s_v",
-                               {[](Side&) { return std::tuple<>{}; }}));
+    cs.push_back(call<sig::d2_Mixeventnum>(w, "mix table", "d2_Mixeventnum", "d2_Mixeventnum",
+                                           "s_v", {[](Side&) { return std::tuple<>{}; }}));
     cs.push_back(
-        call<int16_t, int32_t>(w, "mix table", "d_mixmixno", "d_mixmixno", "s_i", values(index)));
-    cs.push_back(call<void*, int32_t>(w, "mix table", "d_Deventtbl address", "d_Deventtbl", "p_i",
-                                      values(index)));
-    cs.push_back(call<void*, int32_t>(
+        call<sig::d_mixmixno>(w, "mix table", "d_mixmixno", "d_mixmixno", "s_i", values(index)));
+    cs.push_back(call<sig::d_Deventtbl>(w, "mix table", "d_Deventtbl address", "d_Deventtbl", "p_i",
+                                        values(index)));
+    cs.push_back(call<sig::d_autowork>(
         w, "search work", "d_autowork address", "d_autowork", "p_i",
         values(std::vector<std::tuple<int32_t>>{{100}, {0}, {203}, {204}, {-1}, {65636}})));
-    cs.push_back(call<int32_t, int32_t, int32_t>(
-        w, "search work", "d_SearworkCopy5813 (1032 bytes)", "d_SearworkCopy5813", "i_ii",
-        values(std::vector<std::tuple<int32_t, int32_t>>{
-            {1, 0}, {0, 0}, {204, 0}, {5, 65537}, {1, 0}})));
+    cs.push_back(call<sig::d_SearworkCopy5813>(w, "search work", "d_SearworkCopy5813 (1032 bytes)",
+                                               "d_SearworkCopy5813", "i_ii",
+                                               values(std::vector<std::tuple<int32_t, int32_t>>{
+                                                   {1, 0}, {0, 0}, {204, 0}, {5, 65537}, {1, 0}})));
 }
 
 void wavegraph(World& w, std::vector<Case>& cs) {
     using T2 = std::tuple<int32_t, int32_t>;
-    cs.push_back(call<int16_t, int32_t, int32_t>(
+    cs.push_back(call<sig::dg_cdSelectGraph>(
         w, "graph state", "dg_cdSelectGraph read", "dg_cdSelectGraph", "s_ii",
         values(std::vector<T2>{{0, 0}, {5, 2}, {5, -1}, {70000, 1}, {3, 65537}, {0, 0}})));
-    cs.push_back(call<double, double, int32_t>(
+    cs.push_back(call<sig::dg_cdCursolPositionW>(
         w, "graph state", "dg_cdCursolPositionW write", "dg_cdCursolPositionW", "d_di",
         values(std::vector<std::tuple<double, int32_t>>{{1550.4, 1}, {3.0, 2}, {1550.4, 65537}})));
-    cs.push_back(call<int16_t, int32_t, int32_t>(
+    cs.push_back(call<sig::dg_cdCursolPositionP>(
         w, "graph state", "dg_cdCursolPositionP read", "dg_cdCursolPositionP", "s_ii",
         values(std::vector<T2>{{0, 0}, {7, 1}, {0, 0}, {313, 1}, {0, 0}})));
-    cs.push_back(call<void, double*, double*, int32_t>(
+    cs.push_back(call<sig::dg_cdMaxMin>(
         w, "graph state", "dg_cdMaxMin read", "dg_cdMaxMin", "v_ppi",
         {[](Side& s) {
              return std::tuple{&s.out().a, &s.out().b, int32_t{0}};
@@ -271,11 +294,11 @@ void wavegraph(World& w, std::vector<Case>& cs) {
          [](Side& s) {
              return std::tuple{&s.out().a, &s.out().b, int32_t{1}};
          }}));
-    cs.push_back(call<int16_t, double*>(
+    cs.push_back(call<sig::dg_cdGetGraphData>(
         w, "graph state", "dg_cdGetGraphData (451 doubles)", "dg_cdGetGraphData", "s_p",
         {[](Side& s) { return std::tuple{s.out().graph}; },
          [](Side&) { return std::tuple{static_cast<double*>(nullptr)}; }}));
-    cs.push_back(call<int32_t, double>(
+    cs.push_back(call<sig::dg_WavelenToPosition>(
         w, "graph state", "dg_WavelenToPosition", "dg_WavelenToPosition", "i_d",
         values(std::vector<std::tuple<double>>{{1550.0},
                                                {1299.0},
@@ -285,12 +308,12 @@ void wavegraph(World& w, std::vector<Case>& cs) {
                                                {1e300},
                                                {-1e300},
                                                {1717986918.0 + 1300}})));
-    cs.push_back(call<double, int32_t>(
+    cs.push_back(call<sig::dg_PositionToWavelen>(
         w, "graph state", "dg_PositionToWavelen", "dg_PositionToWavelen", "d_i",
         values(std::vector<std::tuple<int32_t>>{{313}, {0}, {450}, {-1}, {65537}, {32767}})));
 
     // The graph scale over a spread of data ranges, set on both sides.
-    Case scale = call<void, double*, double*>(
+    Case scale = call<sig::dg_cdCalcGraphScale>(
         w, "graph scale", "dg_cdCalcGraphScale", "dg_cdCalcGraphScale", "v_pp",
         {[](Side& s) {
              return std::tuple{&s.out().a, &s.out().b};
@@ -332,7 +355,7 @@ void wavegraph(World& w, std::vector<Case>& cs) {
     };
     cs.push_back(std::move(scale));
 
-    cs.push_back(call<void, double*>(
+    cs.push_back(call<sig::dg_saGetSpectralAtt>(
         w, "spectral attenuation", "dg_saGetSpectralAtt", "dg_saGetSpectralAtt", "v_p",
         {[](Side& s) { return std::tuple{s.out().reals}; },
          [](Side&) { return std::tuple{static_cast<double*>(nullptr)}; }}));
@@ -406,12 +429,12 @@ void extracts(World& w, std::vector<Case>& cs) {
             });
             ++k;
         }
-        cs.push_back(call<int32_t, int32_t, int32_t, int32_t, void**, int16_t*, int32_t*>(
-            w, "event extracts", "dg_GetEventTable" + what, "dg_GetEventTable", "i_iiippp", in1,
-            use(*sh.rows)));
-        cs.push_back(call<int32_t, int32_t, int32_t, int32_t, void*, int16_t*, int32_t*>(
-            w, "event extracts", "dg_GetEventTable2" + what, "dg_GetEventTable2", "i_iiippp", in2,
-            use(*sh.rows)));
+        cs.push_back(call<sig::dg_GetEventTable>(w, "event extracts", "dg_GetEventTable" + what,
+                                                 "dg_GetEventTable", "i_iiippp", in1,
+                                                 use(*sh.rows)));
+        cs.push_back(call<sig::dg_GetEventTable2>(w, "event extracts", "dg_GetEventTable2" + what,
+                                                  "dg_GetEventTable2", "i_iiippp", in2,
+                                                  use(*sh.rows)));
     }
 }
 

@@ -3,18 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "d5813/export_rows.h"
+
 namespace d5813_bench {
 namespace {
 
-struct ExportRow {
-    const char* export_name;
-    const char* c_name;
-    int argument_bytes;
-    int ordinal;
-};
-const ExportRow kExports[] = {
-#include "export_table.inc"
-};
+using ExportRow = d5813_table::Row;
+constexpr const auto& kExports = d5813_table::kRows;
 
 constexpr int32_t kWavelengths[4] = {1310, 1383, 1550, 1625};
 constexpr int32_t kIor[4] = {1467000, 1467600, 1468200, 1469000};

@@ -133,9 +133,9 @@ REF_EXPORT int16_t D5813_CALL ref_dg_cdSelectGraph(int32_t selection, int32_t se
     return g_cd_graph_sel;
 }
 
-REF_EXPORT double D5813_CALL ref_dg_cdCursolPositionW(double w, int32_t set) {
+REF_EXPORT ref::Stored D5813_CALL ref_dg_cdCursolPositionW(double w, int32_t set) {
     if (writes(set)) g_cursor = w;
-    return g_cursor;
+    return ref::stored(g_cursor);
 }
 
 REF_EXPORT int16_t D5813_CALL ref_dg_cdCursolPositionP(int32_t p, int32_t set) {

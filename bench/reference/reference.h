@@ -58,6 +58,44 @@ private:
     uint32_t saved_;
 };
 
+// A stored double handed back without an x87 flag. On 32-bit x86 the result
+// travels on the x87 stack, where loading a signalling NaN or a subnormal as
+// a double sets a flag; those two are loaded as the 80-bit real of the same
+// value (the NaN quieted), everything else as the double itself.
+#if defined(__i386__) && __SIZEOF_LONG_DOUBLE__ >= 10
+using Stored = long double;
+inline long double stored(double x) {
+    uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    const uint32_t e = static_cast<uint32_t>(b >> 52) & 0x7ffu;
+    const uint64_t f = b & 0xfffffffffffffull;
+    if ((e - 1u) < 0x7feu || f == 0 || (e == 0x7ffu && (f >> 51) != 0)) return x;
+    uint64_t m = f << 11;
+    uint16_t top = static_cast<uint16_t>((b >> 48) & 0x8000u);
+    if (e == 0x7ffu) {
+        m |= 0xc000000000000000ull;
+        top |= 0x7fffu;
+    } else {
+        int shift = 0;
+        while (!(m >> 63)) {
+            m <<= 1;
+            ++shift;
+        }
+        // f 2^-1074 = m 2^(top - 16383 - 63), m = f 2^(11 + shift).
+        top |= static_cast<uint16_t>(15361 - shift);
+    }
+    unsigned char raw[sizeof(long double)] = {};
+    std::memcpy(raw, &m, 8);
+    std::memcpy(raw + 8, &top, 2);
+    long double r;
+    std::memcpy(&r, raw, sizeof r);
+    return r;
+}
+#else
+using Stored = double;
+inline double stored(double x) { return x; }
+#endif
+
 struct Slot {
     uint8_t* record;
     void* logdata;

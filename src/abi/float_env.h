@@ -115,9 +115,15 @@ using RealResult = long double;
 
 inline long double real_result(double x) {
     const uint64_t bits = std::bit_cast<uint64_t>(x);
-    const uint16_t sign = static_cast<uint16_t>((bits >> 48) & 0x8000u);
     const uint32_t field = static_cast<uint32_t>(bits >> 52) & 0x7ffu;
     const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
+    // Normal numbers, zeros, infinities and quiet NaNs load as doubles with no
+    // flag: the common case takes the plain load, not the 80-bit store and
+    // reload below (a store-forwarding stall).
+    if ((field != 0 && field != 0x7ff) || fraction == 0 ||
+        (field == 0x7ff && (fraction >> 51) != 0))
+        return x;
+    const uint16_t sign = static_cast<uint16_t>((bits >> 48) & 0x8000u);
     constexpr uint64_t kInteger = uint64_t{1} << 63;
     uint64_t significand = 0;
     uint32_t exponent = 0;
