@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data5813.h"
+#include "loaded_library.h"
 
 namespace d5813_app {
 
@@ -29,5 +30,10 @@ private:
     std::vector<std::vector<uint16_t>> log_;
     std::vector<std::vector<uint16_t>> lin_;
 };
+
+// The mixed event table, from the original argument-less export
+// _d_mixeventnum@0, which every library has (the header's d_mixeventtable()
+// is an addition). Null when it does not resolve.
+d5813_mix_table* mixed_event_table(const LoadedLibrary& library);
 
 }  // namespace d5813_app
