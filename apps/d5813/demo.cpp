@@ -4,7 +4,6 @@
 // below are only what the host stores.
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -177,18 +176,6 @@ struct Session {
     double cursor_nm;
     int16_t cursor_position;
 };
-
-template <typename T>
-T load(const void* base, std::size_t offset) {
-    T value;
-    std::memcpy(&value, static_cast<const unsigned char*>(base) + offset, sizeof value);
-    return value;
-}
-
-template <typename T>
-void store(void* base, std::size_t offset, T value) {
-    std::memcpy(static_cast<unsigned char*>(base) + offset, &value, sizeof value);
-}
 
 // Which record and event entry an address from dg_GetEventTable points at.
 EntryRef locate_entry(const void* address) {
