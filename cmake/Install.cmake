@@ -3,7 +3,7 @@
 #   include/data5813.h
 #   lib/libDATA5813.so*                    (Linux; SONAME symlinks included)
 #   bin/DATA5813.dll, lib/libDATA5813.dll.a (MinGW), lib/DATA5813.lib (MSVC),
-#   lib/DATA5813.def                                             (Windows)
+#   lib/DATA5813.def (GNU ld, dlltool), lib/DATA5813-msvc.def (lib /def) (Windows)
 #   lib/cmake/DATA5813/DATA5813{Config,ConfigVersion,Targets}.cmake
 #   lib/pkgconfig/data5813.pc
 #   LICENSE, CHANGELOG.md, README.md, examples/  (Windows: at the top;
@@ -28,7 +28,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/data5813.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
 
 # Windows: the import library for Microsoft's linkers beside the MinGW one,
-# and the DLL's debug information, which only `--component Debug` installs.
+# and the DLL's debug information (DATA5813.dll.debug for gdb, DATA5813.pdb
+# for Microsoft's debuggers), which only `--component Debug` installs.
 set(D5813_INSTALL_MSVC_IMPORT_LIBRARY ${CMAKE_INSTALL_LIBDIR}/DATA5813.lib)
 set(D5813_INSTALLS_MSVC_IMPORT_LIBRARY FALSE)
 if(WIN32)
@@ -37,8 +38,8 @@ if(WIN32)
     install(FILES ${D5813_MSVC_IMPORT_LIBRARY} DESTINATION ${CMAKE_INSTALL_LIBDIR}
             COMPONENT Development)
   endif()
-  install(FILES $<TARGET_FILE:DATA5813>.debug DESTINATION ${CMAKE_INSTALL_BINDIR}
-          COMPONENT Debug EXCLUDE_FROM_ALL)
+  install(FILES $<TARGET_FILE:DATA5813>.debug ${D5813_PDB_FILE}
+          DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Debug EXCLUDE_FROM_ALL)
 endif()
 
 # The export table beside the import library: a host toolchain that makes its
@@ -47,6 +48,9 @@ set(D5813_INSTALL_DEF_FILE ${CMAKE_INSTALL_LIBDIR}/DATA5813.def)
 if(WIN32)
   set(D5813_INSTALLS_DEF_FILE TRUE)
   install(FILES ${D5813_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
+  # The same table as Microsoft's lib /def: reads it.
+  install(FILES ${D5813_MSVC_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR}
+          COMPONENT Development)
 else()
   set(D5813_INSTALLS_DEF_FILE FALSE)
 endif()

@@ -8,6 +8,8 @@
 #               cmake/DATA5813/, pkgconfig/
 #     include/  data5813.h
 #     examples/ LICENSE CHANGELOG.md README.md
+#   Windows, beside it: DATA5813-<version>-win32-symbols.zip
+#     bin/      DATA5813.pdb (Microsoft's debuggers), DATA5813.dll.debug (gdb)
 #   Linux: DATA5813-<version>-linux-<processor>.tar.gz, the same tree with the
 #     documents and examples under share/doc/DATA5813.
 #
@@ -38,4 +40,9 @@ set(CPACK_SOURCE_GENERATOR "")
 # Programs without their debug information.
 set(CPACK_D5813_OBJCOPY ${CMAKE_OBJCOPY})
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageStrip.cmake)
+# Windows: the DLL's symbols in an archive of their own beside the package.
+if(WIN32)
+  set(CPACK_D5813_BUILD_DIR ${PROJECT_BINARY_DIR})
+  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageSymbols.cmake)
+endif()
 include(CPack)

@@ -324,6 +324,11 @@ D5813_API int16_t D5813_CALL d_ini_commem(void);
  * @return its #DATA5813_VERSION (MAJOR * 10000 + MINOR * 100 + PATCH); compare it with the
  *         header's to find a library older or newer than the header a host was built with. */
 D5813_API int32_t D5813_CALL d5813_version(void);
+#ifdef D5813_TEST_EXTRA_EXPORT
+/* Test builds only (D5813_TEST_EXTRA_EXPORT): an export that has no cases, to show that the
+ * checks name it. */
+D5813_API int32_t D5813_CALL d5813_extra_probe(int32_t value);
+#endif
 /** Registers a trace record in a slot, replacing what the slot held.
  * @param slot trace slot 0..3 (low 16 bits); any other slot is ignored
  * @param record the record, at least #D5813_RECORD_MIN_SIZE bytes; null empties the slot
@@ -876,14 +881,16 @@ D5813_API void* D5813_CALL dg_saMatrixData(void);
  * log10(d) cut toward zero (below 1 the step is always 10^n). With d = |M - m| * 0.2 and step
  * s, the lower bound is (m / s cut toward zero) * s; when that graph's top (lower + 5 s) falls
  * short of M, the step and lower bound are taken once more from |M - lower| * 0.2 and lower.
- * Equal inputs, a NaN, an infinite input or difference, and a d that underflows to 0 give
- * step 1.0 and lower bound M - 2.5.
+ * Equal inputs, a NaN, an infinite input, and a d that underflows to 0 give step 1.0 and
+ * lower bound M - 2.5. Where M - m overflows although both are finite, d is taken from the
+ * halves, |M * 0.5 - m * 0.5| * 0.4, a finite value next to it.
  * @param step the caller's double, receives the step; null is skipped
  * @param lower the caller's double, receives the lower bound (the value at the graph's
  *        bottom); null is skipped
  * @par Reads
- * graph_max and graph_min; writes only the caller's two doubles. A quotient beyond int32 is
- * cut to its nearest end. */
+ * graph_max and graph_min; writes only the caller's two doubles. The quotient m / s is cut
+ * toward zero as a real, not through int32, so one beyond the int32 range still gives a
+ * lower bound next to the data. */
 D5813_API void D5813_CALL dg_cdCalcGraphScale(double* step, double* lower);
 /** The spectral-attenuation graph's scale: calls dg_cdCalcGraphScale() with its arguments.
  * @param step the caller's double, receives the step; null is skipped

@@ -2,9 +2,11 @@
 """Checks the library's exports against its module-definition file.
 
   check_exports.py def  --def DATA5813.def
-      the table itself: ordinals 1-79 are the byte-wise ASCII order of the 79
-      host names, additions keep their fixed ordinals, each line maps to the
-      stdcall symbol with the same argument bytes.
+      the table itself, as the module-definition file made from it gives it:
+      ordinals 1-79 are the byte-wise ASCII order of the 79 host names,
+      ordinals 1-83 are the ones hosts bind to (pinned by a digest), later
+      additions follow without gaps, each line maps to the stdcall symbol
+      with the same argument bytes.
   check_exports.py dll  --def DATA5813.def --dll DATA5813.dll --objdump OBJDUMP
       the built DLL's export table (objdump -p): exactly the table's names at
       its ordinals, second names at their twin's address, nothing else, and no
@@ -17,52 +19,22 @@ Exits 1 with one line per problem.
 """
 
 import argparse
+import hashlib
 import re
 import subprocess
 import sys
 
-# The names hosts bind to; the table must hold exactly these at 1-79.
-HOST_NAMES = """
-_d2_Asrch_thfib@12 _d2_Asrch_thret@12 _d2_Asrch_thspl@12 _d2_Mixeventnum@0
-_d2_at_lossnum@12 _d2_att1_kukansu@12 _d2_att1_newtuna@12 _d2_aut_eventsel@12
-_d2_autodata@12 _d2_distbun@12 _d2_distrange@8 _d2_dw_current@8 _d2_mark_ast@12
-_d2_mcond_bsl_bslcal@12 _d2_mcond_distance@12 _d2_mcond_evtprc@12
-_d2_mcond_pulse@12 _d2_mcond_wavelen2@12 _d2_mcond_wavelen@12 _d2_mn_smpend@12
-_d2_mn_smppoint@12 _d2_mn_smpres@12 _d2_mn_smpstr@12 _d2_recall@12
-_d2_sc_hscale@12 _d2_sc_hshift@12 _d2_sc_vscale@12 _d2_sc_vshift@12 _d2_tunit@8
-_d2_unittype@12 _d2_zerocursor@12 _d_Deventtbl@4 _d_SearworkCopy5813@8
-_d_SetAddr5813@16 _d_att1@4 _d_att2@4 _d_autowork@4 _d_autozoom@4
-_d_com_waveari@4 _d_comdata@4 _d_dis_no@4 _d_disior@8 _d_distiorap@12
-_d_errinfo@4 _d_eventtbl@4 _d_ini_commem@0 _d_lindata@4 _d_logdata@4
-_d_mixeventnum@0 _d_mixeventnum@4 _d_mixmixno@4 _d_mixtracenum@4 _d_pul_no@4
-_d_wlninfo@4 _dg_GetEventTable2@24 _dg_GetEventTable@24 _dg_PositionToWavelen@4
-_dg_WavelenToPosition@8 _dg_cdCalcGraphScale@8 _dg_cdCursolPositionP@8
-_dg_cdCursolPositionW@12 _dg_cdGetDelay@8 _dg_cdGetGraphData@4
-_dg_cdGraphData@4 _dg_cdMaxMin@12 _dg_cdSelectAprox@8 _dg_cdSelectGraph@8
-_dg_cdSelectWavelenNo@8 _dg_cdWdmSouBun@12 _dg_cdWdmZeroBun@12
-_dg_saCalcGraphScale@8 _dg_saCursolPositionP@8 _dg_saCursolPositionW@12
-_dg_saGetSpectralAtt@4 _dg_saGraphData@4 _dg_saMatrixData@0 _dg_saMaxMin@12
-_dg_saSelectGraph@8 _dg_wdmMark@12
-""".split()
+# The exports that hosts and earlier releases bind to never change: the
+# lines "ordinal export function" of ordinals 1-83 (the 79 host names and the
+# first four additions), joined by newlines, have this SHA-256. The table
+# itself (src/exports.table) is the one list of the names; this pins it.
+PINNED_LAST = 83
+PINNED_SHA256 = "39a7a49c1bf5c7a6faa93a951b8e4d348b082dde24e3f26fcfecd276a7547a32"
 
-# The library's own exports, at ordinals that never move.
-ADDITIONS = {
-    80: "_d_SetCapaAddr5813@4",
-    81: "_d2_view_mode@8",
-    82: "_d_mixeventtable@0",
-    83: "_d5813_version@0",
-}
 
-# Second names of one function.
-TWINS = {
-    "_dg_saCursolPositionW@12": "_dg_cdCursolPositionW@12",
-    "_dg_saCursolPositionP@8": "_dg_cdCursolPositionP@8",
-    "_dg_saMaxMin@12": "_dg_cdMaxMin@12",
-}
+def pinned_text(rows):
+    return "\n".join(f"{r.ordinal} {r.export} {r.internal_name}" for r in rows if r.ordinal <= PINNED_LAST)
 
-# Exports of one function under the host's name and its C name: one address
-# in the DLL (on ELF only the C name exists).
-SAME_FUNCTION = {"_d_mixeventtable@0": "_d_mixeventnum@0"}
 
 LINE = re.compile(r"^\s*(_(\w+)@(\d+))\s*=\s*((\w+)@(\d+))\s+@(\d+)\s*$")
 
@@ -110,21 +82,24 @@ def check_table(rows, problems):
         by_ordinal[r.ordinal] = r.export
     if len({r.export for r in rows}) != len(rows):
         problems.append("an export name appears twice")
-    expected = sorted(HOST_NAMES, key=lambda n: n.encode("ascii"))
-    for ordinal, name in enumerate(expected, 1):
-        if by_ordinal.get(ordinal) != name:
-            problems.append(f"ordinal {ordinal}: expected {name}, table has {by_ordinal.get(ordinal)}")
-    for ordinal, name in ADDITIONS.items():
-        if by_ordinal.get(ordinal) != name:
-            problems.append(f"ordinal {ordinal}: expected {name}, table has {by_ordinal.get(ordinal)}")
-    extra = set(by_ordinal) - set(range(1, 80)) - set(ADDITIONS)
-    for ordinal in sorted(extra):
-        if ordinal < 80:
-            problems.append(f"ordinal {ordinal} is not one of the host names")
-    internals = {r.export: r.internal for r in rows}
-    for second, first in {**TWINS, **SAME_FUNCTION}.items():
-        if internals.get(second) != internals.get(first):
-            problems.append(f"{second} must be a second export of {first}")
+    ordinals = sorted(by_ordinal)
+    if ordinals != list(range(1, len(ordinals) + 1)):
+        problems.append(f"ordinals are not 1 to {len(ordinals)} without gaps")
+    host = [by_ordinal[o] for o in range(1, 80) if o in by_ordinal]
+    if len(host) != 79 or host != sorted(host, key=lambda n: n.encode("ascii")):
+        problems.append("ordinals 1-79 are not the 79 host names in ASCII order")
+    digest = hashlib.sha256(pinned_text(sorted(rows, key=lambda r: r.ordinal)).encode("ascii")).hexdigest()
+    if digest != PINNED_SHA256:
+        problems.append(f"ordinals 1-{PINNED_LAST} differ from the exports hosts bind to "
+                        "(a name, ordinal or function changed; new exports go after the last)")
+
+
+def groups(rows):
+    """Exports of one function: each group must be one address."""
+    by_function = {}
+    for r in rows:
+        by_function.setdefault(r.internal, []).append(r)
+    return [g for g in by_function.values() if len(g) > 1]
 
 
 def run(command):
@@ -153,10 +128,12 @@ def check_dll(rows, dll, objdump, problems):
     unnamed = {o for o, rva in addresses.items() if rva} - set(names.values())
     for ordinal in sorted(unnamed):
         problems.append(f"DLL exports ordinal {ordinal} without a name")
-    for second, first in {**TWINS, **SAME_FUNCTION}.items():
-        a, b = addresses.get(names.get(second)), addresses.get(names.get(first))
-        if a is None or a != b:
-            problems.append(f"{second} is not at the address of {first}")
+    for group in groups(rows):
+        first = group[0].export
+        for r in group[1:]:
+            a, b = addresses.get(names.get(r.export)), addresses.get(names.get(first))
+            if a is None or a != b:
+                problems.append(f"{r.export} is not at the address of {first}")
     internal_of = {r.export: r.internal for r in rows}
     seen = {}
     for r in rows:
@@ -183,11 +160,12 @@ def check_so(rows, so, nm, problems):
     for name, (kind, _) in symbols.items():
         if name in expected and kind != "T":
             problems.append(f"{name} is exported as {kind}, not as a function")
-    for second, first in TWINS.items():
-        a = symbols.get(second.lstrip("_").split("@")[0])
-        b = symbols.get(first.lstrip("_").split("@")[0])
-        if not a or not b or a[1] != b[1]:
-            problems.append(f"{second} is not at the address of {first}")
+    for group in groups(rows):
+        first = group[0]
+        for r in group[1:]:
+            a, b = symbols.get(r.c_name), symbols.get(first.c_name)
+            if not a or not b or a[1] != b[1]:
+                problems.append(f"{r.export} is not at the address of {first.export}")
 
 
 def main():

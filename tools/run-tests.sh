@@ -136,5 +136,15 @@ for compiler in gcc:g++ clang:clang++; do
   cmake --build "build/user-${compiler%%:*}" -j "$jobs" >/dev/null
 done
 
+# The shipped programs build from a tree without tests/: nothing installed
+# links test code.
+step "a source tree without tests/ builds d5813 and d5813-conform"
+notests=$(mktemp -d /tmp/data5813-notests.XXXXXX)
+git ls-files -z | grep -zv '^tests/' | xargs -0 tar -cf - | tar -xf - -C "$notests"
+cmake -S "$notests" -B "$notests/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$notests/build" -j "$jobs" --target d5813 d5813-conform >/dev/null
+test -x "$notests/build/bin/d5813" && test -x "$notests/build/bin/d5813-conform"
+rm -rf "$notests"
+
 step "all targets passed"
 echo "tests: $passed passed, $failed failed"

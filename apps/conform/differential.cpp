@@ -1,5 +1,6 @@
 #include "differential.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -291,16 +292,17 @@ struct Export {
     void (*gen)(Rng&, Step&);
 };
 
-#define D5813_DIFF_EXPORT(member, export_name, result, params)                              \
-    {#member,                                                                               \
-     export_name,                                                                           \
-     #result,                                                                               \
-     #params,                                                                               \
-     arity(decltype(Api::member){}),                                                        \
-     [](const Api& a) { return a.member != nullptr; },                                      \
-     [](const Side& s, const Step& st) { return invoke(s, s.api.member, st.args.data()); }, \
+#define D5813_DIFF_EXPORT(ordinal, member, export_name, c_name, function, family, result, params, \
+                          named, forward, arguments, bytes)                                       \
+    {#member,                                                                                     \
+     export_name,                                                                                 \
+     #result,                                                                                     \
+     #params,                                                                                     \
+     arity(decltype(Api::member){}),                                                              \
+     [](const Api& a) { return a.member != nullptr; },                                            \
+     [](const Side& s, const Step& st) { return invoke(s, s.api.member, st.args.data()); },       \
      [](Rng& g, Step& st) { gen_args(g, #member, decltype(Api::member){}, st); }},
-const Export kExports[] = {D5813_CONFORM_EXPORTS(D5813_DIFF_EXPORT)};
+const Export kExports[] = {D5813_EXPORTS(D5813_DIFF_EXPORT)};
 #undef D5813_DIFF_EXPORT
 constexpr int kExportCount = static_cast<int>(sizeof kExports / sizeof kExports[0]);
 
@@ -413,10 +415,13 @@ Step gen_step(Rng& g, const std::vector<int>& callable) {
     return step;
 }
 
-// Addresses the library wrote into caller arrays, as (region, offset) in a
-// value of the same width, so the sides compare and later calls read the
-// same bytes on both.
-void canonical_addresses(const Side& s, const Step& step) {
+// The caller array into which a call writes addresses, and how many.
+struct AddressArray {
+    unsigned char* at = nullptr;
+    std::size_t count = 0;
+};
+
+AddressArray address_array(const Side& s, const Step& step) {
     const std::string name = kExports[step.fn].name;
     int arg = -1;
     std::size_t count = 0;
@@ -427,11 +432,22 @@ void canonical_addresses(const Side& s, const Step& step) {
         arg = 3;
         count = 290;
     }
-    if (arg < 0) return;
+    if (arg < 0) return {};
     const Arg& a = step.args[static_cast<std::size_t>(arg)];
-    if (a.region < kBuffer0 || a.region >= kCapa) return;
-    unsigned char* at = s.base[a.region] + a.v;
-    for (std::size_t i = 0; i < count; ++i, at += sizeof(void*)) {
+    if (a.region < kBuffer0 || a.region >= kCapa) return {};
+    const std::size_t room = (kRegionBytes[a.region] - a.v) / sizeof(void*);
+    return {s.base[a.region] + a.v, std::min(count, room)};
+}
+
+// Addresses the library wrote into caller arrays, as (region, offset) in a
+// value of the same width, so the sides compare and later calls read the
+// same bytes on both. Only the slots the call changed are translated: bytes
+// it left alone are the host's data on both sides, even where they happen to
+// look like an address of one side.
+void canonical_addresses(const Side& s, const AddressArray& array, const unsigned char* before) {
+    unsigned char* at = array.at;
+    for (std::size_t i = 0; i < array.count; ++i, at += sizeof(void*)) {
+        if (std::memcmp(at, before + i * sizeof(void*), sizeof(void*)) == 0) continue;
         void* p;
         std::memcpy(&p, at, sizeof p);
         const Obs o = address_of(s, p);
@@ -445,8 +461,10 @@ void canonical_addresses(const Side& s, const Step& step) {
 
 Obs apply(Side& s, const Step& step) {
     if (step.fn >= 0) {
+        const AddressArray array = address_array(s, step);
+        std::vector<unsigned char> before(array.at, array.at + array.count * sizeof(void*));
         const Obs o = kExports[step.fn].call(s, step);
-        canonical_addresses(s, step);
+        canonical_addresses(s, array, before.data());
         return o;
     }
     if (unsigned char* base = s.base[step.region]) {
@@ -646,7 +664,7 @@ std::string c_args(const Step& step) {
         if (i) out += ", ";
         if (type == "double") {
             std::snprintf(text, sizeof text, "dbl(0x%016" PRIx64 "ull)", a.v);
-        } else if (type == "i32") {
+        } else if (type == "int32_t" || type == "d5813_arg16") {
             std::snprintf(text, sizeof text, "(i32)%" PRId64,
                           static_cast<int64_t>(static_cast<int32_t>(a.v)));
             if (static_cast<int32_t>(a.v) == INT32_MIN)
@@ -818,6 +836,7 @@ static void read_back(Side* s) {
     for (int i = 0; i < 4; ++i) s->results[s->count++] = real(m[i]);
 }
 
+typedef int32_t d5813_arg16;
 typedef int16_t i16;
 typedef int32_t i32;
 typedef void* ptr;
@@ -843,7 +862,7 @@ static void run(Side* s) {
             c += "    " + callee + ";\n    s->results[s->count++] = 0;\n";
         } else if (result == "double") {
             c += "    s->results[s->count++] = real(" + callee + ");\n";
-        } else if (result == "ptr" || result == "cptr") {
+        } else if (result == "void*" || result == "const void*") {
             c += "    s->results[s->count++] = address(s, (void*)" + callee + ");\n";
         } else {
             c += "    s->results[s->count++] = (unsigned long long)(int64_t)" + callee + ";\n";

@@ -58,7 +58,11 @@ def main():
         if args.program:
             for command, block in commented:
                 run = subprocess.run([args.program] + command.split(), capture_output=True, text=True)
-                if load(run.stdout) != load(block):
+                printed, shown = load(run.stdout), load(block)
+                # The exports example shows the table's first rows only.
+                if isinstance(shown, dict) and shown.get("command") == "exports" and isinstance(printed, dict):
+                    printed["exports"] = printed.get("exports", [])[: len(shown.get("exports", []))]
+                if printed != shown:
                     print(f"{args.examples}: the example of 'd5813 {command}' is not what it prints")
                     failed_examples = True
 

@@ -12,7 +12,7 @@
 
 typedef int16_t(__stdcall* ini_commem_fn)(void);
 typedef void*(__stdcall* set_addr_fn)(int32_t slot, void* record, void* log, void* lin);
-typedef int16_t(__stdcall* access16_fn)(int32_t slot, int32_t value, int32_t set);
+typedef int32_t(__stdcall* access32_fn)(int32_t slot, int32_t value, int32_t set);
 typedef double(__stdcall* disior_fn)(int32_t slot, int32_t count);
 typedef void*(__stdcall* table_fn)(void);
 typedef int32_t(__stdcall* version_fn)(void);
@@ -20,18 +20,23 @@ typedef int32_t(__stdcall* version_fn)(void);
 static d5813_trace_record record;
 static int failures = 0;
 
-static FARPROC bind(HMODULE dll, const char* name) {
+/* GetProcAddress gives a FARPROC; each is cast to its own function type
+ * through the generic function pointer type, which compilers accept for
+ * any function (GCC's -Wcast-function-type among them). */
+typedef void (*any_fn)(void);
+
+static any_fn bind_export(HMODULE dll, const char* name) {
     FARPROC f = GetProcAddress(dll, name);
     printf("%-28s %s\n", name, f ? "bound" : "MISSING");
     if (!f) ++failures;
-    return f;
+    return (any_fn)f;
 }
 
 int main(void) {
     HMODULE dll = LoadLibraryA("DATA5813.dll");
     ini_commem_fn ini_commem;
     set_addr_fn set_addr;
-    access16_fn mcond_wavelen;
+    access32_fn mcond_wavelen;
     disior_fn disior;
     table_fn mixeventnum0, mixeventtable;
     version_fn version;
@@ -40,13 +45,13 @@ int main(void) {
         printf("DATA5813.dll not found\n");
         return 1;
     }
-    ini_commem = (ini_commem_fn)bind(dll, "_d_ini_commem@0");
-    set_addr = (set_addr_fn)bind(dll, "_d_SetAddr5813@16");
-    mcond_wavelen = (access16_fn)bind(dll, "_d2_mcond_wavelen@12");
-    disior = (disior_fn)bind(dll, "_d_disior@8");
-    mixeventnum0 = (table_fn)bind(dll, "_d_mixeventnum@0");
-    mixeventtable = (table_fn)bind(dll, "_d_mixeventtable@0");
-    version = (version_fn)bind(dll, "_d5813_version@0");
+    ini_commem = (ini_commem_fn)bind_export(dll, "_d_ini_commem@0");
+    set_addr = (set_addr_fn)bind_export(dll, "_d_SetAddr5813@16");
+    mcond_wavelen = (access32_fn)bind_export(dll, "_d2_mcond_wavelen@12");
+    disior = (disior_fn)bind_export(dll, "_d_disior@8");
+    mixeventnum0 = (table_fn)bind_export(dll, "_d_mixeventnum@0");
+    mixeventtable = (table_fn)bind_export(dll, "_d_mixeventtable@0");
+    version = (version_fn)bind_export(dll, "_d5813_version@0");
     if (failures) return failures;
 
     printf("DLL version %ld, header %d\n", (long)version(), DATA5813_VERSION);

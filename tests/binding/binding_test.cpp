@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "d5813/export_rows.h"
 #include "data5813.h"
 
 #if defined(_WIN32)
@@ -19,16 +20,8 @@
 
 namespace {
 
-struct ExportRow {
-    const char* export_name;  // decorated, as the DLL exports it
-    const char* c_name;       // as the header declares it
-    int argument_bytes;
-    int ordinal;
-};
-
-const ExportRow kExports[] = {
-#include "export_table.inc"
-};
+using ExportRow = d5813_table::Row;
+constexpr const auto& kExports = d5813_table::kRows;
 
 class Library {
 public:
@@ -84,14 +77,14 @@ const ExportRow& row_of(const char* export_name) {
     for (const ExportRow& row : kExports) {
         if (std::strcmp(row.export_name, export_name) == 0) return row;
     }
-    static const ExportRow none{"", "", 0, 0};
+    static const ExportRow none{"", "", 0, 0, "", "", "", ""};
     return none;
 }
 
 TEST(Binding, EveryExportResolvesByNameAndByOrdinal) {
     Library lib;
     ASSERT_TRUE(lib.loaded());
-    EXPECT_EQ(std::size(kExports), 83u);
+    EXPECT_EQ(std::size(kExports), static_cast<std::size_t>(D5813_EXPORT_COUNT));
     for (const ExportRow& row : kExports) {
         void* named = lib.by_name(row);
         EXPECT_NE(named, nullptr) << row.export_name;

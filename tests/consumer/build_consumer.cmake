@@ -15,6 +15,11 @@ set(_args -S "${SOURCE}" -B "${BINARY}" -G "${GENERATOR}"
     "-DD5813_EXPECTED_VERSION=${EXPECTED_VERSION}"
     "-DCMAKE_C_FLAGS=${C_FLAGS}"
     "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}")
+# CACHE_ARGS: further -D settings, separated by "|" (the toolchain's own).
+if(CACHE_ARGS)
+  string(REPLACE "|" ";" _cache_args "${CACHE_ARGS}")
+  list(APPEND _args ${_cache_args})
+endif()
 if(DATA5813_SOURCE)
   list(APPEND _args "-DD5813_SOURCE_DIR=${DATA5813_SOURCE}")
 endif()

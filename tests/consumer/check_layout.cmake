@@ -21,7 +21,8 @@ set(_expected
   ${_pkg}/DATA5813Targets-<config>.cmake
   ${LIBDIR}/pkgconfig/data5813.pc)
 if(WINDOWS)
-  list(APPEND _expected ${BINDIR}/DATA5813.dll ${LIBDIR}/libDATA5813.dll.a ${LIBDIR}/DATA5813.def)
+  list(APPEND _expected ${BINDIR}/DATA5813.dll ${LIBDIR}/libDATA5813.dll.a ${LIBDIR}/DATA5813.def
+       ${LIBDIR}/DATA5813-msvc.def)
   if(MSVC_LIB)
     list(APPEND _expected ${LIBDIR}/DATA5813.lib)
   endif()

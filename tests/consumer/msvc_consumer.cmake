@@ -2,9 +2,12 @@
 # against the tree in PREFIX alone (its include/, lib/DATA5813.lib and
 # bin/DATA5813.dll): compiled by clang for i686-pc-windows-msvc and linked by
 # lld-link with its default options, /SAFESEH among them. No Windows SDK is
-# at hand, so the few SDK declarations and system import libraries the
-# examples need come from tests/consumer/msvc.
-#   PREFIX OUT EXAMPLES STANDIN CLANG LLD_LINK DLLTOOL
+# at hand: the examples compile against MinGW-w64's real headers (WINDOWS_H,
+# with the macros the MinGW target predefines and the headers rely on, and
+# msvcrt's own printf),
+# and the C run-time start-up and the system import libraries, in the short
+# import format as the SDK's are, come from tests/consumer/msvc.
+#   PREFIX OUT EXAMPLES STANDIN CLANG LLD_LINK DLLTOOL WINDOWS_H
 file(REMOVE_RECURSE "${OUT}")
 file(MAKE_DIRECTORY "${OUT}")
 
@@ -20,9 +23,10 @@ endfunction()
 # The system import libraries, in the short import format as the SDK's are.
 run("${DLLTOOL}" -m i386 -k -d "${STANDIN}/kernel32.def" -l kernel32.lib)
 run("${DLLTOOL}" -m i386 -d "${STANDIN}/msvcrt.def" -l msvcrt.lib)
-set(_cflags --target=i686-pc-windows-msvc -O2 -Wall -Wextra -Werror
-    -I "${STANDIN}/include" -I "${PREFIX}/include")
+set(_cflags --target=i686-pc-windows-msvc -O2 -Wall -Wextra -Werror)
 run("${CLANG}" ${_cflags} -c "${STANDIN}/crt0.c" -o crt0.obj)
+list(APPEND _cflags -D_X86_=1 -fgnuc-version=4.2.1 -D__USE_MINGW_ANSI_STDIO=0
+     -isystem "${WINDOWS_H}" -I "${PREFIX}/include")
 
 foreach(_host host bind_by_name)
   run("${CLANG}" ${_cflags} -c "${EXAMPLES}/${_host}.c" -o ${_host}.obj)

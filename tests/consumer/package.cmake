@@ -2,7 +2,7 @@
 # configuration into OUT, checks the archive's layout, and unpacks it into
 # OUT/unpacked, where the consumer tests build against it alone.
 #   BUILD_DIR OUT PACKAGE_NAME EXTENSION CONFIG WINDOWS SOURCE_DIR
-#   MSVC_LIB (whether the build made DATA5813.lib)
+#   MSVC_LIB (whether the build made DATA5813.lib), PDB (DATA5813.pdb)
 cmake_minimum_required(VERSION 3.20)
 file(REMOVE_RECURSE "${OUT}")
 set(_config)
@@ -71,3 +71,29 @@ if(NOT _rc EQUAL 0)
 endif()
 list(LENGTH _files _count)
 message(STATUS "${PACKAGE_NAME}${EXTENSION}: ${_count} files as expected")
+
+# Windows: the symbols archive beside the package, unpacked beside it, holds
+# the DLL's PDB and its gdb debug file (PDB: whether the build made one).
+if(WINDOWS)
+  set(_symbols "${OUT}/${PACKAGE_NAME}-symbols.zip")
+  if(NOT EXISTS "${_symbols}")
+    message(FATAL_ERROR "cpack did not make ${_symbols}")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf "${_symbols}" OUTPUT_VARIABLE _listing)
+  string(REGEX REPLACE "\n$" "" _listing "${_listing}")
+  string(REPLACE "\n" ";" _entries "${_listing}")
+  set(_expected ${PACKAGE_NAME}-symbols/bin/DATA5813.dll.debug)
+  if(PDB)
+    list(APPEND _expected ${PACKAGE_NAME}-symbols/bin/DATA5813.pdb)
+  endif()
+  list(SORT _entries)
+  list(SORT _expected)
+  if(NOT _entries STREQUAL _expected)
+    message(FATAL_ERROR "${_symbols} holds ${_entries}, expected ${_expected}")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${_symbols}"
+                  WORKING_DIRECTORY "${OUT}/unpacked" RESULT_VARIABLE _rc)
+  if(NOT _rc EQUAL 0)
+    message(FATAL_ERROR "cannot unpack ${_symbols}")
+  endif()
+endif()

@@ -1,6 +1,6 @@
 // Every trace-record accessor against the bytes it reaches. The offsets are
-// written out as numbers rather than taken from the header's struct, so a
-// wrong header fails here as well as a wrong library.
+// the export table's numbers, not the header's struct, so a wrong header
+// fails here as well as a wrong library.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <iterator>
 #include <vector>
 
+#include "support/field_table.h"
 #include "support/library_fixture.h"
 
 namespace d5813_test {
@@ -32,43 +33,21 @@ struct Accessor {
     AccessBlock fblock;
 };
 
-Accessor field32(const char* name, std::size_t offset, Access32 f) {
-    return {name, Kind::i32, offset, 4, f, nullptr, nullptr};
-}
-Accessor field16(const char* name, std::size_t offset, Access16 f) {
-    return {name, Kind::i16, offset, 2, nullptr, f, nullptr};
-}
-
+// Every field accessor of the export table, and the two the table leaves to
+// their own tests: aut_eventsel (value + 1) and the autodata block.
 const std::vector<Accessor>& accessors() {
-    static const std::vector<Accessor> rows = {
-        field32("mcond_wavelen", 668, d2_mcond_wavelen),
-        field32("zerocursor", 672, d2_zerocursor),
-        field32("mcond_wavelen2", 988, d2_mcond_wavelen2),
-        field32("mn_smpstr", 992, d2_mn_smpstr),
-        field32("mn_smpend", 996, d2_mn_smpend),
-        field32("mn_smpres", 1000, d2_mn_smpres),
-        field32("mcond_pulse", 1008, d2_mcond_pulse),
-        field32("mcond_distance", 1124, d2_mcond_distance),
-        field32("Asrch_thspl", 1144, d2_Asrch_thspl),
-        field32("Asrch_thret", 1148, d2_Asrch_thret),
-        field32("Asrch_thfib", 1152, d2_Asrch_thfib),
-        field16("at_lossnum", 1156, d2_at_lossnum),
-        field32("mn_smppoint", 26540, d2_mn_smppoint),
-        field16("mcond_evtprc", 26712, d2_mcond_evtprc),
-        field32("mcond_bsl_bslcal", 26816, d2_mcond_bsl_bslcal),
-        field32("sc_hscale", 26828, d2_sc_hscale),
-        field32("sc_vscale", 26832, d2_sc_vscale),
-        field32("sc_hshift", 26836, d2_sc_hshift),
-        field32("sc_vshift", 26840, d2_sc_vshift),
-        {"aut_eventsel", Kind::eventsel, 26862, 2, nullptr, d2_aut_eventsel, nullptr},
-        field32("mark_ast", 26872, d2_mark_ast),
-        field16("att1_newtuna", 26896, d2_att1_newtuna),
-        field16("att1_kukansu", 26898, d2_att1_kukansu),
-        field16("recall", 27650, d2_recall),
-        field16("unittype", 27672, d2_unittype),
-        {"autodata", Kind::block, 27692, 64, nullptr, nullptr, d2_autodata},
-        field16("wdmMark", 30684, dg_wdmMark),
-    };
+    static const std::vector<Accessor> rows = [] {
+#define D5813_LAYOUT_ACCESSOR(key, field, offset, bytes, linked)                     \
+    {#field, bytes == 4 ? Kind::i32 : Kind::i16, offset,                             \
+     bytes,  d5813_fields::only<Access32>(&key), d5813_fields::only<Access16>(&key), \
+     nullptr},
+        std::vector<Accessor> all = {D5813_FIELD_ACCESSORS(D5813_LAYOUT_ACCESSOR)};
+#undef D5813_LAYOUT_ACCESSOR
+        all.push_back(
+            {"aut_eventsel", Kind::eventsel, 26862, 2, nullptr, d2_aut_eventsel, nullptr});
+        all.push_back({"autodata", Kind::block, 27692, 64, nullptr, nullptr, d2_autodata});
+        return all;
+    }();
     return rows;
 }
 

@@ -142,7 +142,7 @@ TEST_F(LinkedFields, EmptySlotsAreSkippedAndTheOthersWritten) {
 
 TEST_F(LinkedFields, OtherFieldsNeverBroadcast) {
     std::vector<Field16> plain16(std::begin(kFields16), std::end(kFields16));
-    plain16.push_back({"aut_eventsel", d2_aut_eventsel});
+    plain16.push_back({"d2_aut_eventsel", d2_aut_eventsel, 26862, "aut_eventsel", false});
     for (int s = 0; s < 4; ++s) link(s, 1);
     for (const Field32& f : kUnlinkedFields32) {
         SCOPED_TRACE(f.name);

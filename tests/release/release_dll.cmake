@@ -1,9 +1,9 @@
 # The built DLL is the release one (its imports are checked with its
 # exports, tools/check_exports.py): no build timestamp, no debug information
-# inside (it names DATA5813.dll.debug instead), a version resource with the
-# header's version, and no static constructors, which nothing would run
-# without the C run-time start-up.
-#   DLL OBJDUMP NM VERSION
+# inside (it names DATA5813.dll.debug instead) and no static constructors,
+# which nothing would run without the C run-time start-up. Its sections,
+# characteristics and version resource are check_image.py's.
+#   DLL OBJDUMP NM
 cmake_minimum_required(VERSION 3.20)
 execute_process(COMMAND "${OBJDUMP}" -p -h "${DLL}" OUTPUT_VARIABLE _dump RESULT_VARIABLE _rc)
 if(NOT _rc EQUAL 0)
@@ -41,24 +41,8 @@ if(EXISTS "${DLL}.debug")
   endif()
 endif()
 
-# (Plain words only: a stray bracket would break the list.)
-file(STRINGS "${DLL}" _resource ENCODING UTF-16LE REGEX "^[A-Za-z0-9 .]+$")
-foreach(_string "FileVersion" "ProductVersion" "ProductName" "FileDescription")
-  if(NOT "${_string}" IN_LIST _resource)
-    list(APPEND _problems "version resource lacks ${_string}")
-  endif()
-endforeach()
-list(FIND _resource "FileVersion" _at)
-if(_at GREATER_EQUAL 0)
-  math(EXPR _at "${_at} + 1")
-  list(GET _resource ${_at} _file_version)
-  if(NOT _file_version STREQUAL VERSION)
-    list(APPEND _problems "file version ${_file_version}, expected ${VERSION}")
-  endif()
-endif()
-
 if(_problems)
   list(JOIN _problems "\n  " _text)
   message(FATAL_ERROR "${DLL}:\n  ${_text}")
 endif()
-message(STATUS "${DLL}: no timestamp, stripped, no constructors, version ${VERSION}")
+message(STATUS "${DLL}: no timestamp, stripped, no constructors")

@@ -6,7 +6,8 @@
 cmake_minimum_required(VERSION 3.20)
 file(REMOVE_RECURSE "${OUT}")
 set(_trees "${OUT}/a" "${OUT}/second/tree-with-a-longer-name")
-set(_artefacts bin/DATA5813.dll bin/DATA5813.dll.debug src/DATA5813.lib src/libDATA5813.dll.a)
+set(_artefacts bin/DATA5813.dll bin/DATA5813.dll.debug bin/DATA5813.pdb src/DATA5813.lib
+    src/libDATA5813.dll.a)
 
 foreach(_tree IN LISTS _trees)
   foreach(_item CMakeLists.txt LICENSE CHANGELOG.md README.md cmake src include examples)

@@ -4,55 +4,28 @@
 #include <vector>
 
 #include "catalogue/families.h"
+#include "support/field_table.h"
 
 namespace d5813_conform {
 namespace {
 
 using Access32 = i32 (D5813_CONFORM_CALL* Api::*)(i32, i32, i32);
 using Access16 = i16 (D5813_CONFORM_CALL* Api::*)(i32, i32, i32);
+using Field32 = d5813_fields::Bound<Access32>;
+using Field16 = d5813_fields::Bound<Access16>;
 
-struct Field32 {
-    const char* name;
-    Access32 fn;
-    std::size_t offset;
-};
-struct Field16 {
-    const char* name;
-    Access16 fn;
-    std::size_t offset;
-};
-
-const Field32 kUnlinked32[] = {
-    {"d2_mcond_wavelen", &Api::d2_mcond_wavelen, off::mcond_wavelen},
-    {"d2_mcond_wavelen2", &Api::d2_mcond_wavelen2, off::mcond_wavelen2},
-    {"d2_mcond_bsl_bslcal", &Api::d2_mcond_bsl_bslcal, off::mcond_bsl_bslcal},
-    {"d2_Asrch_thspl", &Api::d2_Asrch_thspl, off::Asrch_thspl},
-    {"d2_Asrch_thret", &Api::d2_Asrch_thret, off::Asrch_thret},
-    {"d2_Asrch_thfib", &Api::d2_Asrch_thfib, off::Asrch_thfib},
-    {"d2_sc_hscale", &Api::d2_sc_hscale, off::sc_hscale},
-    {"d2_sc_vscale", &Api::d2_sc_vscale, off::sc_vscale},
-    {"d2_sc_hshift", &Api::d2_sc_hshift, off::sc_hshift},
-    {"d2_sc_vshift", &Api::d2_sc_vshift, off::sc_vshift},
-    {"d2_mark_ast", &Api::d2_mark_ast, off::mark_ast},
-};
-const Field32 kLinked32[] = {
-    {"d2_zerocursor", &Api::d2_zerocursor, off::zerocursor},
-    {"d2_mn_smpstr", &Api::d2_mn_smpstr, off::mn_smpstr},
-    {"d2_mn_smpend", &Api::d2_mn_smpend, off::mn_smpend},
-    {"d2_mn_smpres", &Api::d2_mn_smpres, off::mn_smpres},
-    {"d2_mn_smppoint", &Api::d2_mn_smppoint, off::mn_smppoint},
-    {"d2_mcond_distance", &Api::d2_mcond_distance, off::mcond_distance},
-    {"d2_mcond_pulse", &Api::d2_mcond_pulse, off::mcond_pulse},
-};
-const Field16 k16[] = {
-    {"d2_mcond_evtprc", &Api::d2_mcond_evtprc, off::mcond_evtprc},
-    {"d2_at_lossnum", &Api::d2_at_lossnum, off::at_lossnum},
-    {"d2_att1_newtuna", &Api::d2_att1_newtuna, off::att1_newtuna},
-    {"d2_att1_kukansu", &Api::d2_att1_kukansu, off::att1_kukansu},
-    {"d2_recall", &Api::d2_recall, off::recall},
-    {"d2_unittype", &Api::d2_unittype, off::unittype},
-    {"dg_wdmMark", &Api::dg_wdmMark, off::wdmMark},
-};
+// The field accessors of the export table, by width, as members of Api.
+#define D5813_ACCESSOR_MEMBER32(key, field, offset, bytes, linked) \
+    d5813_fields::only<Access32>(&Api::key),
+#define D5813_ACCESSOR_MEMBER16(key, field, offset, bytes, linked) \
+    d5813_fields::only<Access16>(&Api::key),
+constexpr Access32 kMembers32[] = {D5813_FIELD_ACCESSORS(D5813_ACCESSOR_MEMBER32)};
+constexpr Access16 kMembers16[] = {D5813_FIELD_ACCESSORS(D5813_ACCESSOR_MEMBER16)};
+#undef D5813_ACCESSOR_MEMBER32
+#undef D5813_ACCESSOR_MEMBER16
+const std::vector<Field32> kUnlinked32 = d5813_fields::select(kMembers32, 0);
+const std::vector<Field32> kLinked32 = d5813_fields::select(kMembers32, 1);
+const std::vector<Field16> k16 = d5813_fields::select(kMembers16, -1);
 
 using Records = std::vector<std::vector<unsigned char>>;
 
@@ -109,7 +82,7 @@ void fields32(Ctx& c, const Field32* fields, std::size_t n) {
 }
 
 void unlinked_fields(Ctx& c) {
-    fields32(c, kUnlinked32, std::size(kUnlinked32));
+    fields32(c, kUnlinked32.data(), kUnlinked32.size());
     // Not broadcast, whatever linked_cond holds.
     for (const Field32& f : kUnlinked32) {
         if (!need(c, f)) continue;
@@ -123,7 +96,7 @@ void unlinked_fields(Ctx& c) {
     }
 }
 
-void linked_fields_unlinked(Ctx& c) { fields32(c, kLinked32, std::size(kLinked32)); }
+void linked_fields_unlinked(Ctx& c) { fields32(c, kLinked32.data(), kLinked32.size()); }
 
 void sixteen_bit_fields(Ctx& c) {
     for (std::size_t k = 0; k < std::size(k16); ++k) {
@@ -273,11 +246,9 @@ void tunit_in_view_modes(Ctx& c) {
 }
 
 void zero_record_reads_zero(Ctx& c) {
-    for (const Field32* table : {kUnlinked32, kLinked32}) {
-        const std::size_t n = table == kUnlinked32 ? std::size(kUnlinked32) : std::size(kLinked32);
-        for (std::size_t k = 0; k < n; ++k) {
-            if (need(c, table[k]))
-                c.eq(call(table[k].name, 1, 5, 0), (c.api.*table[k].fn)(1, 5, 0), 0);
+    for (const std::vector<Field32>* table : {&kUnlinked32, &kLinked32}) {
+        for (const Field32& f : *table) {
+            if (need(c, f)) c.eq(call(f.name, 1, 5, 0), (c.api.*f.fn)(1, 5, 0), 0);
         }
     }
     for (const Field16& f : k16) {
@@ -292,13 +263,11 @@ void empty_slot_accessors(Ctx& c) {
     c.api.d_SetAddr5813(1, nullptr, nullptr, nullptr);
     Records before = patterned(c, 31);
     for (int slot : {1, 4, -1}) {
-        for (const Field32* table : {kUnlinked32, kLinked32}) {
-            const std::size_t n =
-                table == kUnlinked32 ? std::size(kUnlinked32) : std::size(kLinked32);
-            for (std::size_t k = 0; k < n; ++k) {
-                if (!need(c, table[k])) continue;
-                c.eq(call(table[k].name, slot, 5, 0), (c.api.*table[k].fn)(slot, 5, 0), 0);
-                c.eq(call(table[k].name, slot, 5, 1), (c.api.*table[k].fn)(slot, 5, 1), 0);
+        for (const std::vector<Field32>* table : {&kUnlinked32, &kLinked32}) {
+            for (const Field32& f : *table) {
+                if (!need(c, f)) continue;
+                c.eq(call(f.name, slot, 5, 0), (c.api.*f.fn)(slot, 5, 0), 0);
+                c.eq(call(f.name, slot, 5, 1), (c.api.*f.fn)(slot, 5, 1), 0);
             }
         }
         for (const Field16& f : k16) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue/coverage.h"
+
 namespace d5813_conform {
 namespace {
 
@@ -17,11 +19,16 @@ struct Loaded {
 Loaded& loaded() {
     static Loaded* l = [] {
         auto* p = new Loaded;
-        if (p->library.open(D5813_LIBRARY_FILE)) bind(p->library, p->api);
+        if (p->library.open(D5813_LIBRARY_FILE)) {
+            bind(p->library, p->api);
+            count_calls(p->api);
+        }
         return p;
     }();
     return *l;
 }
+
+std::size_t g_cases_run = 0;
 
 class Catalogue : public ::testing::TestWithParam<std::size_t> {};
 
@@ -30,6 +37,7 @@ TEST_P(Catalogue, Passes) {
     ASSERT_TRUE(l.library.loaded()) << l.library.error();
     const Case& c = catalogue()[GetParam()];
     const CaseResult r = run_case(c, l.library, l.api, l.host);
+    ++g_cases_run;
     if (r.status == Status::skipped) GTEST_SKIP() << r.detail;
     EXPECT_EQ(r.status, Status::pass) << c.family << ": " << c.name << "\n" << r.detail;
 }
@@ -47,11 +55,25 @@ TEST(CatalogueShape, EveryFamilyHasCasesAndEveryExportIsBound) {
     Loaded& l = loaded();
     ASSERT_TRUE(l.library.loaded()) << l.library.error();
     EXPECT_EQ(families().size(), 11u);
-#define D5813_CONFORM_BOUND(member, export_name, result, params) \
-    EXPECT_NE(reinterpret_cast<const void*>(l.api.member), nullptr) << export_name;
-    D5813_CONFORM_EXPORTS(D5813_CONFORM_BOUND)
+#define D5813_CONFORM_BOUND(ordinal, key, export_name, c_name, function, family, result, params, \
+                            named, forward, arguments, bytes)                                    \
+    EXPECT_NE(reinterpret_cast<const void*>(l.api.key), nullptr) << export_name;
+    D5813_EXPORTS(D5813_CONFORM_BOUND)
 #undef D5813_CONFORM_BOUND
 }
+
+// Every export of the table is called by some case: an export added to the
+// table without cases is named here, once every case has run (the cases of
+// a library no call has touched must run first, so this waits for the end).
+class EveryExportIsCalled : public ::testing::Environment {
+public:
+    void TearDown() override {
+        if (g_cases_run < catalogue().size()) return;  // a filtered run
+        for (const std::string& key : uncovered(call_counts()))
+            ADD_FAILURE() << "no catalogue case calls " << key;
+    }
+};
+const auto* const g_every_export = ::testing::AddGlobalTestEnvironment(new EveryExportIsCalled);
 
 }  // namespace
 }  // namespace d5813_conform

@@ -5,16 +5,13 @@
 #include <cstddef>
 #include <string>
 
+#include "d5813/export_rows.h"
+
 namespace d5813_conform {
 
-struct ExportRow {
-    const char* export_name;  // decorated, as the DLL exports it
-    const char* c_name;       // the symbol an ELF library exports
-    int argument_bytes;
-    int ordinal;
-};
+using ExportRow = d5813_table::Row;
 
-// The rows of the module-definition file, appended ones included.
+// The rows of the export table, this library's additions included.
 const ExportRow* export_rows(std::size_t& count);
 const ExportRow* find_export(const char* export_name);
 

@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "catalogue/coverage.h"
 #include "catalogue/families.h"
 
 namespace d5813_conform {
@@ -125,7 +126,9 @@ CaseResult run_case(const Case& c, const Library& library, const Api& api, Host&
         host.reset(api);
     }
     Ctx ctx(library, api, host);
+    coverage_begin();
     c.run(ctx);
+    coverage_end();
     CaseResult result;
     if (ctx.failed()) {
         // A missing export fails a case whatever it checks.

@@ -24,9 +24,7 @@
 namespace d5813_conform {
 namespace {
 
-const ExportRow kRows[] = {
-#include "export_table.inc"
-};
+using d5813_table::kRows;
 
 }  // namespace
 
@@ -122,13 +120,13 @@ bool Library::has_ordinals() {
 }
 
 void bind(const Library& library, Api& api) {
-#define D5813_CONFORM_BIND(member, export_name, result, params)                            \
-    {                                                                                      \
-        const ExportRow* row = find_export(export_name);                                   \
-        api.member =                                                                       \
-            row ? reinterpret_cast<decltype(api.member)>(library.by_name(*row)) : nullptr; \
+#define D5813_CONFORM_BIND(ordinal, key, export_name, c_name, function, family, result, params, \
+                           named, forward, arguments, bytes)                                    \
+    {                                                                                           \
+        const ExportRow* row = find_export(export_name);                                        \
+        api.key = row ? reinterpret_cast<decltype(api.key)>(library.by_name(*row)) : nullptr;   \
     }
-    D5813_CONFORM_EXPORTS(D5813_CONFORM_BIND)
+    D5813_EXPORTS(D5813_CONFORM_BIND)
 #undef D5813_CONFORM_BIND
 }
 

@@ -90,6 +90,19 @@ void common_block_zero_at_load(Ctx& c) {
     }
 }
 
+// The library's additions that identify it: the mixed event table under a
+// name of its own, and the version number.
+void table_name_and_version(Ctx& c) {
+    D5813_NEED(c, d_mixeventtable_named);
+    D5813_NEED(c, d_mixeventtable);
+    c.same_address("d_mixeventtable() under _d_mixeventtable@0", c.api.d_mixeventtable_named(),
+                   c.api.d_mixeventtable());
+    D5813_NEED(c, d5813_version);
+    const int32_t v = c.api.d5813_version();
+    c.holds("d5813_version()", v >= 10000 && v <= 999999, "MAJOR * 10000 + MINOR * 100 + PATCH",
+            format_value(v));
+}
+
 void search_areas_zero_at_load(Ctx& c) {
     D5813_NEED(c, d_autowork);
     // Before d_ini_commem and without any record.
@@ -280,6 +293,8 @@ void add_frame_cases(std::vector<Case>& cases) {
     cases.push_back({"frame", "a null record empties the slot",
                      "registration writes logdata and lindata into a null record", false,
                      null_record_empties_the_slot});
+    cases.push_back({"frame", "the table's own name and the version number", nullptr, false,
+                     table_name_and_version});
     cases.push_back({"frame", "slots outside 0 to 3 are ignored",
                      "slot table indexed outside its four entries", false,
                      slots_outside_the_table});
