@@ -49,8 +49,11 @@ def main():
 
     failures = []
     expected = {
-        "--version": r"^d5813: version: d5813_version does not resolve in " + re.escape(args.name) + "$",
-        "exports": r"^d5813: exports: 1 of \d+ exports do not resolve in " + re.escape(args.name) + "$",
+        "--version": r"^d5813: version: the version export _?d5813_version(@0)? [(]ordinal 83[)] "
+                     r"does not resolve in " + re.escape(args.name) + ", so its version is unknown$",
+        "exports": r"^d5813: exports: 1 of \d+ exports do not resolve in " + re.escape(args.name) +
+                   r", all of them additions from ordinal 80 [(]a library from before them[)]: "
+                   r"_?d5813_version(@0)?$",
     }
     for argument, line in expected.items():
         run = subprocess.run(command + [argument], capture_output=True, text=True, env=env)

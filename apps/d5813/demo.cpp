@@ -4,7 +4,6 @@
 // below are only what the host stores.
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +13,7 @@
 #include "args.h"
 #include "commands.h"
 #include "data5813.h"
+#include "export_table.h"
 #include "host.h"
 #include "json_doc.h"
 #include "output.h"
@@ -177,18 +177,6 @@ struct Session {
     int16_t cursor_position;
 };
 
-template <typename T>
-T load(const void* base, std::size_t offset) {
-    T value;
-    std::memcpy(&value, static_cast<const unsigned char*>(base) + offset, sizeof value);
-    return value;
-}
-
-template <typename T>
-void store(void* base, std::size_t offset, T value) {
-    std::memcpy(static_cast<unsigned char*>(base) + offset, &value, sizeof value);
-}
-
 // Which record and event entry an address from dg_GetEventTable points at.
 EntryRef locate_entry(const void* address) {
     const auto a = reinterpret_cast<uintptr_t>(address);
@@ -248,7 +236,7 @@ void pick_scale(Session& s) {
     for (int slot = 0; slot < kSlots; ++slot) s.sample_points[slot] = d2_mn_smppoint(slot, 0, 0);
 }
 
-void fill_events(HostRecords& host) {
+void fill_events(HostRecords& host, d5813_mix_table& mix) {
     // Every trace's event table, event_no n in entry n.
     std::array<int16_t, kSlots> count{};
     for (const EventSetup& event : kEvents) {
@@ -276,7 +264,7 @@ void fill_events(HostRecords& host) {
             *entry = {slot, ++count[slot], mix_no};
         }
     }
-    static_cast<d5813_mix_table*>(d_mixeventtable())->mix_count = entries;
+    mix.mix_count = entries;
 }
 
 void read_events(Session& s) {
@@ -373,13 +361,13 @@ void dispersion(Session& s) {
     s.cursor_position = dg_cdCursolPositionP(0, 0);
 }
 
-Session run_session() {
+Session run_session(d5813_mix_table& mix) {
     HostRecords host(kSlots);
     Session s{};
     register_traces(host, s);
     link_conditions(host, s);
     pick_scale(s);
-    fill_events(host);
+    fill_events(host, mix);
     read_events(s);
     spectral_attenuation(host, s);
     dispersion(s);
@@ -698,7 +686,10 @@ void write_graphs(const Session& s, const std::string& dir) {
 }  // namespace
 
 CommandResult run_demo(bool as_json, const std::string* svg_dir) {
-    const Session session = run_session();
+    const LoadedLibrary library;
+    d5813_mix_table* mix = mixed_event_table(library);
+    if (!mix) return {"", "demo: " + library.unresolved(export_row("_d_mixeventnum@0")), 1};
+    const Session session = run_session(*mix);
     if (svg_dir) write_graphs(session, *svg_dir);
     return {as_json ? json(session) : report(session), "", 0};
 }

@@ -2,9 +2,10 @@
 // file, and whether each name resolves in the library this process loaded.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "commands.h"
-#include "data5813.h"
+#include "export_table.h"
 #include "json_doc.h"
 #include "loaded_library.h"
 #include "output.h"
@@ -12,32 +13,50 @@
 namespace d5813_app {
 namespace {
 
-struct ExportRow {
-    const char* export_name;  // decorated, as the DLL exports it
-    const char* c_name;       // as the header declares it
-    int32_t bytes;
-    int32_t ordinal;
-};
+// Names shown in the one line about missing exports; the table shows all.
+constexpr std::size_t kNamesShown = 6;
 
-constexpr ExportRow kExports[] = {
-#include "export_rows.inc"
-};
+// "4 of 83 exports do not resolve in DATA5813.dll, all of them additions
+// from ordinal 80 (a library from before them): _d_SetCapaAddr5813@4, ...".
+std::string missing_line(const LoadedLibrary& library, const std::vector<const ExportRow*>& missing,
+                         std::size_t total) {
+    bool only_additions = true;
+    std::string names;
+    for (std::size_t k = 0; k < missing.size(); ++k) {
+        only_additions = only_additions && missing[k]->ordinal >= kFirstAddition;
+        if (k < kNamesShown) {
+            names += (k == 0 ? "" : ", ") + std::string(LoadedLibrary::lookup_name(*missing[k]));
+        }
+    }
+    if (missing.size() > kNamesShown) {
+        names += " and " + integer(static_cast<int64_t>(missing.size() - kNamesShown)) + " more";
+    }
+    std::string line = "exports: " + integer(static_cast<int64_t>(missing.size())) + " of " +
+                       integer(static_cast<int64_t>(total)) + " exports do not resolve in " +
+                       library.name();
+    if (only_additions) {
+        line += ", all of them additions from ordinal " + integer(kFirstAddition) +
+                " (a library from before them)";
+    }
+    return line + ": " + names;
+}
 
 }  // namespace
 
 CommandResult run_exports(bool json) {
     const LoadedLibrary library;
+    const auto exports = export_table();
     CommandResult result;
-    int32_t resolved = 0;
+    std::vector<const ExportRow*> missing;
     Json rows = Json::array();
     Table table({{"ordinal", Table::Align::right},
                  {"export", Table::Align::left},
                  {"C name", Table::Align::left},
                  {"bytes", Table::Align::right},
                  {"resolves", Table::Align::left}});
-    for (const ExportRow& row : kExports) {
-        const bool ok = library.resolve(row.export_name, row.c_name, row.ordinal) != nullptr;
-        resolved += ok ? 1 : 0;
+    for (const ExportRow& row : exports) {
+        const bool ok = library.resolve(row) != nullptr;
+        if (!ok) missing.push_back(&row);
         rows.push_back({{"ordinal", row.ordinal},
                         {"export", row.export_name},
                         {"c_name", row.c_name},
@@ -46,13 +65,12 @@ CommandResult run_exports(bool json) {
         table.add_row({integer(row.ordinal), row.export_name, row.c_name, integer(row.bytes),
                        ok ? "yes" : "NO"});
     }
-    const auto total = static_cast<int32_t>(sizeof kExports / sizeof kExports[0]);
-    if (resolved != total) {
+    const auto total = static_cast<int32_t>(exports.size());
+    const auto resolved = total - static_cast<int32_t>(missing.size());
+    if (!missing.empty()) {
         result.status = 1;
-        result.error = library.found()
-                           ? "exports: " + integer(total - resolved) + " of " + integer(total) +
-                                 " exports do not resolve in " + library.name()
-                           : "exports: the loaded DATA5813 library was not found";
+        result.error = library.found() ? missing_line(library, missing, exports.size())
+                                       : "exports: the loaded DATA5813 library was not found";
     }
     if (json) {
         Json j = json_document("exports");

@@ -1,5 +1,7 @@
 #include "host.h"
 
+#include "export_table.h"
+
 namespace d5813_app {
 
 HostRecords::HostRecords(int count)
@@ -19,5 +21,11 @@ HostRecords::~HostRecords() {
 }
 
 bool HostRecords::registered(int slot) { return d_comdata(slot) == &record(slot); }
+
+d5813_mix_table* mixed_event_table(const LoadedLibrary& library) {
+    using MixTableFunction = decltype(&d_mixeventtable);
+    const auto mix_table = library.function<MixTableFunction>(export_row("_d_mixeventnum@0"));
+    return mix_table ? static_cast<d5813_mix_table*>(mix_table()) : nullptr;
+}
 
 }  // namespace d5813_app

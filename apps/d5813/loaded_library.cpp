@@ -66,4 +66,17 @@ void* LoadedLibrary::resolve(const char* export_name, const char* c_name, int32_
 #endif
 }
 
+std::string LoadedLibrary::unresolved(const ExportRow& row) const {
+    return found() ? std::string(lookup_name(row)) + " does not resolve in " + name()
+                   : "the loaded DATA5813 library was not found";
+}
+
+const char* LoadedLibrary::lookup_name(const ExportRow& row) {
+#if defined(_WIN32)
+    return row.export_name;
+#else
+    return row.c_name;
+#endif
+}
+
 }  // namespace d5813_app

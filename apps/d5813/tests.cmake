@@ -208,6 +208,18 @@ add_test(NAME d5813_app_missing_export
                  --library $<TARGET_FILE:DATA5813> --as ${_d5813_library_name}
                  --dir ${CMAKE_CURRENT_BINARY_DIR}/older-library -- ${_d5813_run})
 
+# A library of only the 79 original exports: d5813 starts against it, the
+# demo and the calculators print what they print against the real library,
+# and exports and --version end with status 1 and name what is missing.
+include(${CMAKE_CURRENT_SOURCE_DIR}/before_additions.cmake)
+list(JOIN D5813_BEFORE_ADDITIONS_MISSING "," _d5813_missing)
+add_test(NAME d5813_app_before_additions
+         COMMAND ${D5813_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/check_before_additions.py
+                 --dir $<TARGET_FILE_DIR:d5813_before_additions> --as ${_d5813_library_name}
+                 --missing ${_d5813_missing}
+                 --demo ${CMAKE_CURRENT_SOURCE_DIR}/demo.expected
+                 --demo-json ${CMAKE_CURRENT_SOURCE_DIR}/demo.json.expected -- ${_d5813_run})
+
 # `cmake --install` puts d5813 in bin/, where it runs against the installed
 # library.
 add_test(NAME d5813_app_installed

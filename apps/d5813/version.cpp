@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "data5813.h"
+#include "export_table.h"
 #include "json_doc.h"
 #include "loaded_library.h"
 #include "output.h"
@@ -28,16 +29,19 @@ std::string dotted(int32_t number) {
 
 CommandResult run_version(bool json) {
     const LoadedLibrary library;
-    void* address = library.resolve("_d5813_version@0", "d5813_version", 0);
-    const bool known = address != nullptr;
-    const int32_t library_version =
-        known ? reinterpret_cast<VersionFunction>(reinterpret_cast<uintptr_t>(address))() : 0;
+    const ExportRow& row = export_row("_d5813_version@0");
+    const auto version = library.function<VersionFunction>(row);
+    const bool known = version != nullptr;
+    const int32_t library_version = known ? version() : 0;
 
     CommandResult result;
     if (!known) {
         result.status = 1;
         result.error = library.found()
-                           ? "version: d5813_version does not resolve in " + library.name()
+                           ? "version: the version export " +
+                                 std::string(LoadedLibrary::lookup_name(row)) + " (ordinal " +
+                                 integer(row.ordinal) + ") does not resolve in " + library.name() +
+                                 ", so its version is unknown"
                            : "version: the loaded DATA5813 library was not found";
     }
     const std::string file = library.found() ? library.name() : "(not found)";

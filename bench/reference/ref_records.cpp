@@ -30,7 +30,10 @@ REF_EXPORT void* D5813_CALL ref_d_SetAddr5813(int32_t slot, void* rec, void* log
     ref::g_slots[i] = {r, log, lin};
     // Every slot holding the record now names these arrays.
     for (ref::Slot& s : ref::g_slots) {
-        if (s.record == r) s = ref::g_slots[i];
+        if (s.record == r) {
+            s.logdata = log;
+            s.lindata = lin;
+        }
     }
     return rec;
 }

@@ -1,10 +1,11 @@
 // Six threads in the library at once, each keeping to data no other thread
-// writes: four work on their own slot's unlinked record and their own two
-// search work areas, one runs the event extracts over tables nobody writes,
-// one computes the graph scale from a data range nobody writes. Any shared
-// mutable state the library kept behind these calls would show under
-// ThreadSanitizer as a race (TSAN_OPTIONS=halt_on_error=1 stops at it), and
-// as a wrong result here.
+// writes: four register their own slot's unlinked record again and again
+// and work on it and on their own two search work areas (registration
+// compares every slot's record while the others register theirs), one runs
+// the event extracts over tables nobody writes, one computes the graph
+// scale from a data range nobody writes. Any shared mutable state the
+// library kept behind these calls would show under ThreadSanitizer as a race
+// (TSAN_OPTIONS=halt_on_error=1 stops at it), and as a wrong result here.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -159,10 +160,36 @@ uint32_t area_word(int slot, long iteration, int word) {
     return static_cast<uint32_t>(slot * 1000003 + iteration * 7919 + word);
 }
 
-void slot_thread(int slot, d5813_trace_record* record, Outcome& out, std::latch& start) {
+// The log and lin arrays of each slot, two of each, registered in turn.
+struct Arrays {
+    uint16_t log[2][8];
+    uint16_t lin[2][8];
+};
+
+// The host registers its slot again, as it does after every new measurement:
+// each registration compares every other slot's record with its own while
+// the other threads register theirs.
+void register_again(int slot, d5813_trace_record* record, Arrays& arrays, Outcome& out, long i) {
+    const int k = static_cast<int>(i % 2);
+    void* log = arrays.log[k];
+    void* lin = arrays.lin[k];
+    out.expect(d_SetAddr5813(slot, record, log, lin) == record, "registration returns the record",
+               i);
+    out.expect(d_comdata(slot) == record && d_eventtbl(slot) == &record->eventtbl[0],
+               "addresses of the record registered again", i);
+    out.expect(d_logdata(slot) == log && d_lindata(slot) == lin, "array addresses registered again",
+               i);
+    out.expect(record->logdata == static_cast<uint32_t>(reinterpret_cast<uintptr_t>(log)) &&
+                   record->lindata == static_cast<uint32_t>(reinterpret_cast<uintptr_t>(lin)),
+               "record fields of the arrays", i);
+}
+
+void slot_thread(int slot, d5813_trace_record* record, Arrays& arrays, Outcome& out,
+                 std::latch& start) {
     const int own_area = 20 + 2 * slot;  // and own_area + 1
     start.arrive_and_wait();
     for (long i = 0; i < kIterations; ++i) {
+        register_again(slot, record, arrays, out, i);
         int k = 0;
         for (Field32 f : kFields32) {
             const int32_t v = value_of(slot, i, k++);
@@ -323,12 +350,13 @@ int main() {
     dg_cdMaxMin(&max, &min, 1);
 
     Outcome outcomes[kSlots + 2];
+    Arrays arrays[kSlots];
     std::latch start(kSlots + 2);
     std::vector<std::thread> threads;
     for (int s = 0; s < kSlots; ++s) {
         outcomes[s].name = "slot";
-        threads.emplace_back(slot_thread, s, records.rec[s].get(), std::ref(outcomes[s]),
-                             std::ref(start));
+        threads.emplace_back(slot_thread, s, records.rec[s].get(), std::ref(arrays[s]),
+                             std::ref(outcomes[s]), std::ref(start));
     }
     outcomes[kSlots].name = "extracts";
     threads.emplace_back(extract_thread, std::ref(records), std::ref(outcomes[kSlots]),
