@@ -6,9 +6,7 @@
 namespace d5813_app {
 namespace {
 
-constexpr ExportRow kExports[] = {
-#include "export_rows.inc"
-};
+constexpr const auto& kExports = d5813_table::kRows;
 
 }  // namespace
 

@@ -1,20 +1,17 @@
-// The library's export table as the module-definition file gives it,
-// compiled into the program: the 79 original exports (ordinals 1 to 79) and
-// this library's additions after them.
+// The library's export table, compiled into the program from the one
+// export table: the 79 original exports (ordinals 1 to 79) and this
+// library's additions after them.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string_view>
 
+#include "d5813/export_rows.h"
+
 namespace d5813_app {
 
-struct ExportRow {
-    const char* export_name;  // decorated, as the DLL exports it
-    const char* c_name;       // as the header declares it
-    int32_t bytes;
-    int32_t ordinal;
-};
+using ExportRow = d5813_table::Row;
 
 // The first ordinal of this library's own additions; a library from before
 // them exports only the ordinals below.

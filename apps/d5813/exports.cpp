@@ -60,10 +60,10 @@ CommandResult run_exports(bool json) {
         rows.push_back({{"ordinal", row.ordinal},
                         {"export", row.export_name},
                         {"c_name", row.c_name},
-                        {"bytes", row.bytes},
+                        {"bytes", row.argument_bytes},
                         {"resolves", ok}});
-        table.add_row({integer(row.ordinal), row.export_name, row.c_name, integer(row.bytes),
-                       ok ? "yes" : "NO"});
+        table.add_row({integer(row.ordinal), row.export_name, row.c_name,
+                       integer(row.argument_bytes), ok ? "yes" : "NO"});
     }
     const auto total = static_cast<int32_t>(exports.size());
     const auto resolved = total - static_cast<int32_t>(missing.size());

@@ -34,10 +34,10 @@ inline int32_t access32_linked(d5813_arg16 slot, std::size_t offset, int32_t val
     if (!writes_field(set)) return load<int32_t>(record, offset);
     if (load<int16_t>(record, offsetof(d5813_trace_record, linked_cond)) == 1) {
         static_assert(kSlots == 4);
-        std::byte* const r0 = g_slots[0].record;
-        std::byte* const r1 = g_slots[1].record;
-        std::byte* const r2 = g_slots[2].record;
-        std::byte* const r3 = g_slots[3].record;
+        std::byte* const r0 = g_slots.record[0].load(std::memory_order_acquire);
+        std::byte* const r1 = g_slots.record[1].load(std::memory_order_acquire);
+        std::byte* const r2 = g_slots.record[2].load(std::memory_order_acquire);
+        std::byte* const r3 = g_slots.record[3].load(std::memory_order_acquire);
         // An empty slot holds no record to receive the value.
         if (r0) store(r0, offset, value);
         if (r1) store(r1, offset, value);

@@ -15,10 +15,12 @@
 #include <latch>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "data5813.h"
+#include "support/field_table.h"
 
 #if defined(__SANITIZE_THREAD__)
 #define D5813_UNDER_TSAN 1
@@ -136,14 +138,29 @@ void set_up(Records& r) {
 using Field32 = int32_t(D5813_CALL*)(d5813_arg16, int32_t, d5813_arg16);
 using Field16 = int16_t(D5813_CALL*)(d5813_arg16, d5813_arg16, d5813_arg16);
 
-// mcond_wavelen is left out: the extract thread reads it.
-constexpr Field32 kFields32[] = {
-    d2_mcond_wavelen2, d2_mcond_bsl_bslcal, d2_Asrch_thspl, d2_Asrch_thret, d2_Asrch_thfib,
-    d2_sc_hscale,      d2_sc_vscale,        d2_sc_hshift,   d2_sc_vshift,   d2_mark_ast};
-constexpr Field32 kLinked[] = {d2_zerocursor,  d2_mn_smpstr,      d2_mn_smpend,  d2_mn_smpres,
-                               d2_mn_smppoint, d2_mcond_distance, d2_mcond_pulse};
-constexpr Field16 kFields16[] = {d2_mcond_evtprc, d2_at_lossnum, d2_att1_newtuna, d2_att1_kukansu,
-                                 d2_recall,       d2_unittype,   dg_wdmMark};
+// The field accessors of the export table, by width; mcond_wavelen is left
+// out of the plain 32-bit ones: the extract thread reads it.
+#define D5813_THREAD_ACCESSOR32(key, field, offset, bytes, linked) \
+    d5813_fields::only<Field32>(&key),
+#define D5813_THREAD_ACCESSOR16(key, field, offset, bytes, linked) \
+    d5813_fields::only<Field16>(&key),
+const Field32 kAccessors32[] = {D5813_FIELD_ACCESSORS(D5813_THREAD_ACCESSOR32)};
+const Field16 kAccessors16[] = {D5813_FIELD_ACCESSORS(D5813_THREAD_ACCESSOR16)};
+#undef D5813_THREAD_ACCESSOR32
+#undef D5813_THREAD_ACCESSOR16
+
+template <typename F>
+std::vector<F> functions(const std::vector<d5813_fields::Bound<F>>& rows, const char* but = "") {
+    std::vector<F> out;
+    for (const auto& r : rows) {
+        if (std::string_view(r.field) != but) out.push_back(r.fn);
+    }
+    return out;
+}
+const std::vector<Field32> kFields32 =
+    functions(d5813_fields::select(kAccessors32, 0), "mcond_wavelen");
+const std::vector<Field32> kLinked = functions(d5813_fields::select(kAccessors32, 1));
+const std::vector<Field16> kFields16 = functions(d5813_fields::select(kAccessors16, -1));
 
 int32_t value_of(int slot, long iteration, int field) {
     return static_cast<int32_t>(static_cast<uint32_t>(slot) << 28 ^
@@ -207,7 +224,7 @@ void slot_thread(int slot, d5813_trace_record* record, Arrays& arrays, Outcome& 
         out.expect(d2_mcond_wavelen(slot, 0, 0) == kWavelen[slot], "mcond_wavelen unchanged", i);
 
         // linked_cond is 0: each write stays in this slot's record.
-        for (int f = 0; f < static_cast<int>(std::size(kLinked)); ++f) {
+        for (int f = 0; f < static_cast<int>(kLinked.size()); ++f) {
             const int32_t v = value_of(slot, i, f) ^ 0x5a5a;
             out.expect(kLinked[f](slot, v, 1) == slot, "linked write returns the slot", i);
             out.expect(kLinked[f](slot, 0, 0) == v, "linked field reads back", i);
