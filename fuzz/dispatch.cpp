@@ -89,6 +89,14 @@ std::size_t element_size(std::string_view t, const char* key) {
     bad_row(key, "unknown array element type");
 }
 
+// Roles that need nothing beyond their name; every role not named here or
+// below is a 32-bit place or a real of its own.
+constexpr std::pair<std::string_view, Role> kSimpleRoles[] = {
+    {"slot", Role::slot},     {"set", Role::set},         {"gset", Role::gset},
+    {"v16", Role::value},     {"v32", Role::value},       {"real", Role::real},
+    {"record", Role::record}, {"address", Role::address}, {"capa", Role::capa},
+};
+
 std::vector<Argument> parse_arguments(const char* key, std::string_view text) {
     std::vector<Argument> args;
     if (text == "-") return args;
@@ -108,48 +116,32 @@ std::vector<Argument> parse_arguments(const char* key, std::string_view text) {
         const bool pointer =
             type.find('*') != std::string_view::npos || type == "ptr" || type == "cptr";
         std::string_view count;
-        if (role == "slot")
-            a.role = Role::slot;
-        else if (role == "set")
-            a.role = Role::set;
-        else if (role == "gset")
-            a.role = Role::gset;
-        else if (role == "v16" || role == "v32")
-            a.role = Role::value;
-        else if (role == "real")
-            a.role = Role::real;
-        else if (role == "record")
-            a.role = Role::record;
-        else if (role == "address")
-            a.role = Role::address;
-        else if (role == "capa")
-            a.role = Role::capa;
-        else if (role == "cell") {
+        for (const auto& [name, r] : kSimpleRoles) {
+            if (role == name) a.role = r;
+        }
+        if (role == "cell") {
             a.role = Role::cell;
             a.element = sizeof(void*);
             a.fixed = 1;
-            a.pointer_elements = true;
         } else if (role == "array") {
             const auto star = detail.find('*');
             if (star == std::string_view::npos) bad_row(key, "array is not array=T*N");
             a.role = Role::array;
             a.element = element_size(detail.substr(0, star), key);
-            a.pointer_elements = detail.substr(0, star) == "ptr";
             count = detail.substr(star + 1);
         } else if (role == "buffer") {
             a.role = Role::array;
             count = detail;
-        } else if (pointer) {
-            bad_row(key, "a pointer argument of a role the fuzzer does not know");
         }
         if (a.role == Role::real && !a.real) bad_row(key, "a real that is not f64");
         const bool pointer_role = a.role == Role::record || a.role == Role::address ||
                                   a.role == Role::capa || a.role == Role::cell ||
                                   a.role == Role::array;
         if (pointer != pointer_role) {
-            bad_row(key, "pointer type and role disagree");
+            bad_row(key, "a pointer of a role the fuzzer does not know, or a role's wrong type");
         }
-        if (!count.empty() && count.find_first_not_of("0123456789") == std::string_view::npos) {
+        if (!count.empty() && count.size() <= 6 &&
+            count.find_first_not_of("0123456789") == std::string_view::npos) {
             for (char c : count) a.fixed = a.fixed * 10 + (c - '0');
             count = {};
         } else if (a.role == Role::array && count.empty()) {

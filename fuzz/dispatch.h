@@ -25,18 +25,17 @@ enum class Role {
     capa,
     cell,
     array,  // array=T*N and buffer=N
-    other,  // any other 32-bit place
+    other,  // any other place: 32 bits, or a real by its type
 };
 
 struct Argument {
     std::string name;
     Role role = Role::other;
-    bool real = false;              // an 8-byte place
-    std::size_t element = 1;        // bytes of one array element
-    int32_t fixed = 0;              // elements of an array of fixed length
-    int counted_by = -1;            // or the argument that counts them
-    bool from_input = false;        // the call reads it: its bytes come from the input
-    bool pointer_elements = false;  // elements are addresses (array of ptr, cell)
+    bool real = false;        // an 8-byte place
+    std::size_t element = 1;  // bytes of one array element
+    int32_t fixed = 0;        // elements of an array of fixed length
+    int counted_by = -1;      // or the argument that counts them
+    bool from_input = false;  // the call reads it: its bytes come from the input
 };
 
 // One decoded argument place.
