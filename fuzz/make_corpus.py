@@ -2,26 +2,34 @@
 """Writes the seed corpus of the call fuzzer into fuzz/corpus/.
 
 Each seed is a short host session in the fuzzer's input format (see the head
-of fuzz/fuzz_calls.cpp): an opcode byte, then the call's arguments,
-little-endian, 4 bytes per 32-bit argument place, 8 bytes per double, 1 byte
-per caller-array or host-object choice (0 = null). Export opcodes are
-ordinal - 1 from src/DATA5813.def, read from that file here, so that the
-seeds follow the export table.
+of fuzz/fuzz_calls.cpp). Opcodes and argument layouts come from the export
+table (tools/export_table.py): opcode k is row k of the table, and a call's
+arguments are packed in the table's order by their roles: 4 bytes per 32-bit
+place, 8 bytes per real, 1 byte per caller-array, cell or host-object choice
+(0 = null), followed by the array's bytes when the call reads it (an array of
+a call with a set flag). The host's own writes follow the exports.
 
-Run from anywhere: python3 fuzz/make_corpus.py
+Run from anywhere:
+    python3 fuzz/make_corpus.py          write the seeds
+    python3 fuzz/make_corpus.py --check  regenerate in memory; exit 1 naming
+                                         each seed file that is out of date
 The output is deterministic and committed with this script.
 """
 
+import argparse
 import math
 import pathlib
-import re
 import struct
+import sys
 
 HERE = pathlib.Path(__file__).resolve().parent
-DEF_FILE = HERE.parent / "src" / "DATA5813.def"
+sys.path.insert(0, str(HERE.parent / "tools"))
+import export_table  # noqa: E402
+
 CORPUS = HERE / "corpus"
 
-EXPORTS = 83
+ROWS = export_table.read()
+EXPORTS = len(ROWS)
 # The host's own writes, after the exports.
 FILL_EVENTS, FILL_MIX, SET_FIELD, FILL_CAPA, FILL_AREA, FILL_GRAPH = range(EXPORTS, EXPORTS + 6)
 # Named fields of SET_FIELD, in the fuzzer's order.
@@ -32,28 +40,15 @@ GENERIC_FIELD = 255
 INT32_MIN, INT32_MAX = -(2 ** 31), 2 ** 31 - 1
 NAN, INF = float("nan"), float("inf")
 
-
-def read_opcodes():
-    opcodes = {}
-    for line in DEF_FILE.read_text().splitlines():
-        m = re.match(r"\s*_(\w+@\d+)\s*=\s*\S+\s*@(\d+)", line)
-        if m:
-            opcodes[m.group(1)] = int(m.group(2)) - 1
-    if sorted(opcodes.values()) != list(range(EXPORTS)):
-        raise SystemExit(f"{DEF_FILE}: expected ordinals 1..{EXPORTS}")
-    return opcodes
+POINTER_ROLES = {"record", "address", "capa", "cell"}
+ELEMENT_BYTES = {"i16": 2, "i32": 4, "f64": 8}
 
 
-OPCODES = read_opcodes()
-
-
-def opcode(name):
-    """Opcode of an export, by its name with or without the @N suffix."""
-    if name in OPCODES:
-        return OPCODES[name]
-    hits = [v for k, v in OPCODES.items() if k.split("@")[0] == name]
+def find_row(name):
+    """A row by its key, or by its decorated export name without the '_'."""
+    hits = [r for r in ROWS if name in (r.key, r.decorated[1:])]
     if len(hits) != 1:
-        raise SystemExit(f"export {name!r}: {len(hits)} matches")
+        raise SystemExit(f"export {name!r}: {len(hits)} matches in the export table")
     return hits[0]
 
 
@@ -73,16 +68,65 @@ def f64(x):
     return struct.pack("<d", x)
 
 
-def bits(u):
-    return struct.pack("<Q", u)
+class Bits:
+    """A real given by its raw bits (NaN payloads)."""
+
+    def __init__(self, u):
+        self.u = u
 
 
-def array(selector=1, data=b""):
-    """A caller-array choice; its contents follow only when it is not null."""
-    return u8(selector) + (data if selector else b"")
+def contents(selector, data):
+    """A caller array the call reads: its selector and its elements (bytes,
+    a real, or a list of reals)."""
+    return (selector, data)
 
 
-NULL = array(0)
+NULL = 0
+
+
+def pack_real(v):
+    return struct.pack("<Q", v.u) if isinstance(v, Bits) else f64(v)
+
+
+def pack_array(row, arg, value):
+    reads = any(a.role in ("set", "gset") for a in row.arguments)
+    selector, data = value if isinstance(value, tuple) else (value, None)
+    out = u8(selector)
+    if not reads or selector == 0:
+        if data is not None:
+            raise SystemExit(f"{row.key}: {arg.name} is not read, it takes no contents")
+        return out
+    if arg.role == "buffer":
+        size = int(arg.detail)
+    else:
+        element, _, n = arg.detail.partition("*")
+        if element not in ELEMENT_BYTES or not n.isdigit():
+            raise SystemExit(f"{row.key}: {arg.name}: no contents for array={arg.detail}")
+        size = ELEMENT_BYTES[element] * int(n)
+    if isinstance(data, (int, float)):
+        data = [data]
+    if isinstance(data, list):
+        data = b"".join(pack_real(x) for x in data)
+    if data is None or len(data) != size:
+        raise SystemExit(f"{row.key}: {arg.name} needs {size} bytes of contents")
+    return out + data
+
+
+def pack(row, values):
+    if len(values) != len(row.arguments):
+        raise SystemExit(f"{row.key}: {len(values)} arguments, the table has "
+                         f"{len(row.arguments)}")
+    out = bytearray(u8(ROWS.index(row)))
+    for arg, v in zip(row.arguments, values):
+        if arg.role in ("array", "buffer"):
+            out += pack_array(row, arg, v)
+        elif arg.role in POINTER_ROLES:
+            out += u8(v)
+        elif arg.type == "f64":
+            out += pack_real(v)
+        else:
+            out += i32(v)
+    return bytes(out)
 
 
 class Session:
@@ -90,7 +134,7 @@ class Session:
         self.out = bytearray()
 
     def call(self, name, *args):
-        self.out += u8(opcode(name)) + b"".join(args)
+        self.out += pack(find_row(name), args)
         return self
 
     def host(self, op, *args):
@@ -121,26 +165,29 @@ class Session:
 
     def rw(self, name, slot, value, set_flag=1):
         """A (slot, value, set) accessor: write, then read back."""
-        self.call(name, i32(slot), i32(value), i32(set_flag))
-        return self.call(name, i32(slot), i32(0), i32(0))
+        self.call(name, slot, value, set_flag)
+        return self.call(name, slot, 0, 0)
 
     def extract(self, mode, start, count, arrays=(1, 1, 1), copies=False):
         name = "dg_GetEventTable2" if copies else "dg_GetEventTable"
-        return self.call(name, i32(mode), i32(start), i32(count), *(u8(a) for a in arrays))
+        return self.call(name, mode, start, count, *arrays)
 
     def bytes(self):
         return bytes(self.out)
 
 
-FIELDS32 = ["d2_Asrch_thfib", "d2_Asrch_thret", "d2_Asrch_thspl", "d2_mark_ast",
-            "d2_mcond_bsl_bslcal", "d2_mcond_wavelen2", "d2_mcond_wavelen", "d2_sc_hscale",
-            "d2_sc_hshift", "d2_sc_vscale", "d2_sc_vshift"]
-LINKED = ["d2_zerocursor", "d2_mn_smpstr", "d2_mn_smpend", "d2_mn_smpres", "d2_mn_smppoint",
-          "d2_mcond_distance", "d2_mcond_pulse"]
-FIELDS16 = ["d2_mcond_evtprc", "d2_at_lossnum", "d2_att1_newtuna", "d2_att1_kukansu",
-            "d2_recall", "d2_unittype", "dg_wdmMark", "d2_aut_eventsel"]
-BLOCKS = ["d_comdata", "d_wlninfo", "d_com_waveari", "d_att1", "d_att2", "d_errinfo",
-          "d_eventtbl", "d_autozoom", "d_logdata", "d_lindata"]
+def roles(row):
+    return tuple(a.role for a in row.arguments)
+
+
+# The accessors of one record field, by width, and the linked ones; the
+# functions that hand out a record block or data array by slot.
+FIELDS32 = [r.key for r in ROWS if roles(r) == ("slot", "v32", "set")
+            and not (r.field and r.field[2])]
+LINKED = [r.key for r in ROWS if r.field and r.field[2]]
+FIELDS16 = [r.key for r in ROWS if r.family == "accessors" and roles(r) == ("slot", "v16", "set")]
+BLOCKS = [r.key for r in ROWS if r.family == "frame" and r.result == "ptr"
+          and roles(r) == ("slot",)]
 ODD_SLOTS = [-1, 4, 65536, 65538, -65536, INT32_MIN, INT32_MAX]
 RANGES = [100000, 250000, 500000, 1000000, 2500000, 5000000, 10000000, 20000000, 25000000,
           40000000]
@@ -174,72 +221,72 @@ def seeds():
         x = Session().field(0, "linked_cond", linked).field(2, "linked_cond", 2)
         for k, name in enumerate(LINKED):
             x.rw(name, 0, 500 + k)
-            x.call(name, i32(2), i32(0), i32(0))
+            x.call(name, 2, 0, 0)
             x.rw(name, 2, -k)
-            x.call(name, i32(0), i32(0), i32(0))
+            x.call(name, 0, 0, 0)
         s[f"linked_{linked}"] = x
 
     x = Session().field(1, "linked_cond", 1)
-    x.call("d_SetAddr5813", i32(3), u8(0), u8(0), u8(0))
+    x.call("d_SetAddr5813", 3, 0, 0, 0)
     for name in LINKED:
         x.rw(name, 1, 12345)
     s["linked_empty_slot"] = x
 
     x = Session()
     for slot in [0, 1, 4, 65539]:
-        x.call("d2_autodata", i32(slot), array(1, bytes(range(64))), i32(1))
-        x.call("d2_autodata", i32(slot), array(7, bytes(64)), i32(0))
-        x.call("d2_autodata", i32(slot), NULL, i32(1))
+        x.call("d2_autodata", slot, contents(1, bytes(range(64))), 1)
+        x.call("d2_autodata", slot, contents(7, bytes(64)), 0)
+        x.call("d2_autodata", slot, NULL, 1)
     s["autodata"] = x
 
     x = Session()
     for mode in [0, 1, 2, 3, 65538]:
-        x.call("d2_view_mode", i32(mode), i32(1))
-        x.call("d2_tunit", i32(mode + 40), i32(1))
-        x.call("d2_tunit", i32(0), i32(0))
-        x.call("d2_view_mode", i32(0), i32(0))
+        x.call("d2_view_mode", mode, 1)
+        x.call("d2_tunit", mode + 40, 1)
+        x.call("d2_tunit", 0, 0)
+        x.call("d2_view_mode", 0, 0)
     for cur in [0, 3, 4, -1, 65537]:
-        x.call("d2_dw_current", i32(cur), i32(1)).call("d2_dw_current", i32(0), i32(0))
+        x.call("d2_dw_current", cur, 1).call("d2_dw_current", 0, 0)
     s["common_accessors"] = x
 
     x = Session()
     for name in BLOCKS:
         for slot in [0, 1, 2, 3] + ODD_SLOTS:
-            x.call(name, i32(slot))
+            x.call(name, slot)
     s["addresses"] = x
 
     x = Session()
-    x.call("d_SetAddr5813", i32(2), u8(0), u8(0), u8(0))
-    x.call("d_SetAddr5813", i32(3), u8(1), u8(0), u8(8))
-    x.call("d_SetAddr5813", i32(65536), u8(4), u8(3), u8(2))
-    x.call("d_SetAddr5813", i32(4), u8(2), u8(1), u8(1))
-    x.call("d_SetAddr5813", i32(-1), u8(2), u8(1), u8(1))
+    x.call("d_SetAddr5813", 2, 0, 0, 0)
+    x.call("d_SetAddr5813", 3, 1, 0, 8)
+    x.call("d_SetAddr5813", 65536, 4, 3, 2)
+    x.call("d_SetAddr5813", 4, 2, 1, 1)
+    x.call("d_SetAddr5813", -1, 2, 1, 1)
     for name in BLOCKS:
         for slot in range(5):
-            x.call(name, i32(slot))
+            x.call(name, slot)
     for name in FIELDS32[:3] + LINKED[:2]:
         x.rw(name, 2, 99)
-    x.call("d_disior", i32(2), i32(1000))
+    x.call("d_disior", 2, 1000)
     s["registration"] = x
 
     x = Session()
     for slot in range(4):
-        x.call("d_SetAddr5813", i32(slot), u8(0), u8(0), u8(0))
+        x.call("d_SetAddr5813", slot, 0, 0, 0)
     for name in BLOCKS:
-        x.call(name, i32(1))
+        x.call(name, 1)
     x.rw("d2_mn_smpres", 0, 10).rw("d2_mcond_wavelen", 3, 1550)
-    x.call("d2_distbun", i32(5000000), i32(50000), array())
+    x.call("d2_distbun", 5000000, 50000, 1)
     x.extract(0, 0, 3).extract(1, 0, 4).extract(2, 0, 3, copies=True)
-    x.call("dg_saGetSpectralAtt", array())
+    x.call("dg_saGetSpectralAtt", 1)
     s["all_empty"] = x
 
     x = Session()
-    x.call("d_SetAddr5813", i32(1), u8(1), u8(1), u8(2))
-    x.call("d_SetAddr5813", i32(2), u8(1), u8(1), u8(2))
-    x.call("d_SetAddr5813", i32(3), u8(1), u8(1), u8(2))
+    x.call("d_SetAddr5813", 1, 1, 1, 2)
+    x.call("d_SetAddr5813", 2, 1, 1, 2)
+    x.call("d_SetAddr5813", 3, 1, 1, 2)
     x.field(0, "linked_cond", 1).rw("d2_mn_smpres", 2, 25)
     x.events(0, 1, [1, 2, 3]).mix(3, [(0, 1, 4), (3, 2, 5), (2, 3, 6)])
-    x.call("d2_dw_current", i32(3), i32(1))
+    x.call("d2_dw_current", 3, 1)
     x.extract(0, 0, 3).extract(1, 0, 3).extract(2, 0, 3, copies=True)
     s["shared_record"] = x
 
@@ -248,9 +295,9 @@ def seeds():
         x.field(k, "ior", ior)
     for slot in range(4):
         for t in [0, 1, 1573948, -1, INT32_MAX, INT32_MIN]:
-            x.call("d_disior", i32(slot), i32(t))
+            x.call("d_disior", slot, t)
             for unit in [0, 1, 2, 3, 4, 5, -1, 65536]:
-                x.call("d_distiorap", i32(slot), i32(t), i32(unit))
+                x.call("d_distiorap", slot, t, unit)
     s["distance"] = x
 
     x = Session()
@@ -258,55 +305,55 @@ def seeds():
         x.field(k, "ior", ior)
     for slot in list(range(4)) + [9]:
         for t in [0, 1, -1, INT32_MIN]:
-            x.call("d_distiorap", i32(slot), i32(t), i32(slot))
+            x.call("d_distiorap", slot, t, slot)
     s["distance_edges"] = x
 
     x = Session()
     for r in RANGES + [0, 1, -1, 100001, 40000001, INT32_MIN, INT32_MAX]:
-        x.call("d2_distrange", i32(r), array())
-    x.call("d2_distrange", i32(500000), NULL)
+        x.call("d2_distrange", r, 1)
+    x.call("d2_distrange", 500000, NULL)
     s["ranges"] = x
 
     x = Session().rw("d2_mn_smpres", 0, 8)
     for r, sc in [(5000000, 50000), (100000, 100), (40000000, 4000000), (40000000, 100),
                   (1000000, 250), (250000, 25000)]:
-        x.call("d2_distbun", i32(r), i32(sc), array())
+        x.call("d2_distbun", r, sc, 1)
     for res in [0, 1, -1, INT32_MAX, INT32_MIN, 1999, 2000, 2001]:
         x.rw("d2_mn_smpres", 0, res)
-        x.call("d2_distbun", i32(40000000), i32(4000000), array())
-        x.call("d2_distbun", i32(100000), i32(100), array())
+        x.call("d2_distbun", 40000000, 4000000, 1)
+        x.call("d2_distbun", 100000, 100, 1)
     s["sampling"] = x
 
     x = Session()
-    x.call("d2_distbun", i32(5000000), i32(12345), array())
-    x.call("d2_distbun", i32(50000000), i32(100), array())
-    x.call("d2_distbun", i32(5000000), i32(50000), NULL)
+    x.call("d2_distbun", 5000000, 12345, 1)
+    x.call("d2_distbun", 50000000, 100, 1)
+    x.call("d2_distbun", 5000000, 50000, NULL)
     for cur in [3, 4, -1]:
-        x.call("d2_dw_current", i32(cur), i32(1))
-        x.call("d2_distbun", i32(5000000), i32(50000), array())
+        x.call("d2_dw_current", cur, 1)
+        x.call("d2_distbun", 5000000, 50000, 1)
     s["sampling_edges"] = x
 
     x = Session().capa([100000, 250000, 500000, 5000000], [30, 100, 1000, 20000, 0xFFFFFFFF])
     for key in [100000, 5000000, 3, 0, -1, 10, 2000, 429496729]:
-        x.call("d_dis_no", i32(key)).call("d_pul_no", i32(key))
-    x.call("d_SetCapaAddr5813", u8(0)).call("d_dis_no", i32(100000))
-    x.call("d_SetCapaAddr5813", u8(1)).call("d_pul_no", i32(10))
+        x.call("d_dis_no", key).call("d_pul_no", key)
+    x.call("d_SetCapaAddr5813", 0).call("d_dis_no", 100000)
+    x.call("d_SetCapaAddr5813", 1).call("d_pul_no", 10)
     s["capability"] = x
 
     x = Session().capa([7] * 255, [70] * 255, 255, 255)
-    x.call("d_dis_no", i32(8)).call("d_pul_no", i32(8)).call("d_dis_no", i32(7))
+    x.call("d_dis_no", 8).call("d_pul_no", 8).call("d_dis_no", 7)
     s["capability_full"] = x
 
     x = Session().events(1, 1, [1, 2, 3]).rw("d2_mcond_wavelen", 1, 1383)
     x.rw("d2_mcond_wavelen", 0, 1310).mix(4, SMALL_MIX)
-    x.call("d2_dw_current", i32(1), i32(1))
+    x.call("d2_dw_current", 1, 1)
     for copies in (False, True):
         x.extract(0, 1, 2, copies=copies).extract(1, 0, 3, copies=copies)
         x.extract(2, 0, 3, copies=copies)
     s["events_three_modes"] = x
 
     x = Session().events(2, 1, list(range(1, 167))).mix(4, SMALL_MIX)
-    x.call("d2_dw_current", i32(2), i32(1))
+    x.call("d2_dw_current", 2, 1)
     for mode in [2, -1, 65536, INT32_MIN]:
         x.extract(mode, 0, 166).extract(mode, 160, 6, copies=True)
     s["events_tracemix"] = x
@@ -332,7 +379,7 @@ def seeds():
     s["events_far_arrays"] = x
 
     x = Session().events(3, 1, [1, 2]).mix(2, [(3, 1, 1), (3, 2, 2)])
-    x.call("d2_dw_current", i32(3), i32(1))
+    x.call("d2_dw_current", 3, 1)
     for arrays in [(0, 0, 0), (1, 0, 0), (0, 1, 0), (0, 0, 1)]:
         for mode in [0, 1, 2]:
             x.extract(mode, 0, 2, arrays=arrays).extract(mode, 0, 2, arrays=arrays, copies=True)
@@ -341,7 +388,7 @@ def seeds():
     x = Session().events(0, 1, [1, 0, -1, 166, 167])
     x.mix(9, [(0, 1, 1), (0, 0, 2), (0, -1, 3), (0, 166, 4), (0, 167, 5), (4, 1, 6), (-1, 1, 7),
               (2, 1, 8), (0, 32767, 9)])
-    x.call("d_SetAddr5813", i32(2), u8(0), u8(0), u8(0))
+    x.call("d_SetAddr5813", 2, 0, 0, 0)
     x.extract(1, 0, 9).extract(1, 0, 9, copies=True).extract(2, 0, 5)
     s["events_mixed_edges"] = x
 
@@ -353,7 +400,7 @@ def seeds():
     x = Session().mix(6, [(2, 7, 4)] * 6)
     for index in [0, 5, 32767, -1, 65541, 32768, INT32_MIN]:
         for name in ["d_Deventtbl", "d_mixtracenum", "d_mixeventnum@4", "d_mixmixno"]:
-            x.call(name, i32(index))
+            x.call(name, index)
     x.call("d2_Mixeventnum").call("d_mixeventnum@0")
     s["mix_accessors"] = x
 
@@ -362,36 +409,36 @@ def seeds():
         x.host(FILL_AREA, u8(area), i32(area * 1000), i32(3))
     for dst, src in [(5, 9), (4, 4), (203, 0), (204, 5), (5, 204), (-1, 0), (65541, 9),
                      (0, -32768), (INT32_MIN, INT32_MAX)]:
-        x.call("d_SearworkCopy5813", i32(dst), i32(src))
+        x.call("d_SearworkCopy5813", dst, src)
     for area in [0, 203, 204, -1, 65541, INT32_MAX]:
-        x.call("d_autowork", i32(area))
+        x.call("d_autowork", area)
     s["search_work"] = x
 
     x = Session()
     for name in ["dg_cdSelectGraph", "dg_saSelectGraph", "dg_cdSelectAprox",
                  "dg_cdSelectWavelenNo"]:
         for sel, flag in [(3, 1), (9, 0), (9, 2), (-7, 65537), (65536 + 4, 1)]:
-            x.call(name, i32(sel), i32(flag))
+            x.call(name, sel, flag)
     s["graph_select"] = x
 
     x = Session()
     for name in ["dg_cdCursolPositionW", "dg_saCursolPositionW"]:
         for w in [1300.0, 1550.0, 1660.0, NAN, INF, -INF, 1e300, -0.0, 5e-324]:
-            x.call(name, f64(w), i32(1)).call("dg_cdCursolPositionP", i32(0), i32(0))
+            x.call(name, w, 1).call("dg_cdCursolPositionP", 0, 0)
     for name in ["dg_cdCursolPositionP", "dg_saCursolPositionP"]:
         for p in [0, 312, 450, 451, -1, 32767, -32768, 65536 + 12]:
-            x.call(name, i32(p), i32(1)).call(name, i32(0), i32(0))
-            x.call("dg_cdCursolPositionW", f64(0.0), i32(0))
+            x.call(name, p, 1).call(name, 0, 0)
+            x.call("dg_cdCursolPositionW", 0.0, 0)
     s["cursor"] = x
 
     x = Session()
     for w in [1300.0, 1300.8, 1660.0, 1299.2, 0.0, -0.0, NAN, INF, -INF, 1e300, -1e300,
               2.6e9, -2.6e9, 5e-324, math.nextafter(1300.0, 0.0)]:
-        x.call("dg_WavelenToPosition", f64(w))
+        x.call("dg_WavelenToPosition", w)
     for p in [0, 1, 449, 450, 451, -1, 32767, -32768, 65536, INT32_MIN]:
-        x.call("dg_PositionToWavelen", i32(p))
-    x.out += u8(opcode("dg_WavelenToPosition")) + bits(0x7FF8DEADBEEF0001)
-    x.out += u8(opcode("dg_WavelenToPosition")) + bits(0xFFF0000000000001)
+        x.call("dg_PositionToWavelen", p)
+    x.call("dg_WavelenToPosition", Bits(0x7FF8DEADBEEF0001))
+    x.call("dg_WavelenToPosition", Bits(0xFFF0000000000001))
     s["wavelength_axis"] = x
 
     pairs = [(25.0, 3.0), (0.7, 0.5), (7.0, 7.0), (40.0, 10.0), (9.7, 4.9), (3.0, 25.0),
@@ -401,34 +448,34 @@ def seeds():
     for half in (0, 1):
         x = Session()
         for mx, mn in pairs[half::2]:
-            x.call("dg_cdMaxMin", array(1, f64(mx)), array(1, f64(mn)), i32(1))
-            x.call("dg_cdCalcGraphScale", array(), array())
-            x.call("dg_saCalcGraphScale", array(), NULL)
-            x.call("dg_saMaxMin", array(1, f64(0.0)), array(2, f64(1.0)), i32(0))
+            x.call("dg_cdMaxMin", contents(1, mx), contents(1, mn), 1)
+            x.call("dg_cdCalcGraphScale", 1, 1)
+            x.call("dg_saCalcGraphScale", 1, NULL)
+            x.call("dg_saMaxMin", contents(1, 0.0), contents(2, 1.0), 0)
         s[f"graph_scale_{half}"] = x
 
     x = Session()
-    x.call("dg_cdMaxMin", array(1, f64(10.0)), NULL, i32(1))
-    x.call("dg_saMaxMin", NULL, array(1, f64(-10.0)), i32(1))
-    x.call("dg_cdMaxMin", array(1, f64(99.0)), array(1, f64(1.0)), i32(2))
-    x.call("dg_cdCalcGraphScale", NULL, array()).call("dg_cdCalcGraphScale", NULL, NULL)
+    x.call("dg_cdMaxMin", contents(1, 10.0), NULL, 1)
+    x.call("dg_saMaxMin", NULL, contents(1, -10.0), 1)
+    x.call("dg_cdMaxMin", contents(1, 99.0), contents(1, 1.0), 2)
+    x.call("dg_cdCalcGraphScale", NULL, 1).call("dg_cdCalcGraphScale", NULL, NULL)
     s["graph_scale_null"] = x
 
     x = Session()
-    x.call("dg_cdGetDelay", array(1, f64(1.5) + f64(NAN) + f64(-INF) + f64(2.0)), i32(1))
-    x.call("dg_cdGetDelay", array(3, bytes(32)), i32(0)).call("dg_cdGetDelay", NULL, i32(1))
+    x.call("dg_cdGetDelay", contents(1, [1.5, NAN, -INF, 2.0]), 1)
+    x.call("dg_cdGetDelay", contents(3, bytes(32)), 0).call("dg_cdGetDelay", NULL, 1)
     for name in ["dg_cdWdmZeroBun", "dg_cdWdmSouBun"]:
         for v, flag in [(1.25, 1), (NAN, 1), (3.0, 0), (7.0, 65537), (-INF, 1)]:
-            x.call(name, f64(v), i32(flag))
+            x.call(name, v, flag)
     s["delay_wdm"] = x
 
     x = Session()
     x.host(FILL_GRAPH, i16(0), u8(5), f64(1.0), f64(NAN), f64(INF), f64(-0.0), f64(5e-324))
     x.host(FILL_GRAPH, i16(448), u8(10), f64(2.0), f64(3.0), f64(4.0))
     for sel in [0, 2]:
-        x.call("dg_cdSelectGraph", i32(sel), i32(1)).call("dg_saSelectGraph", i32(sel + 1), i32(1))
-        x.call("dg_cdGraphData", array()).call("dg_saGraphData", array())
-        x.call("dg_cdGetGraphData", array()).call("dg_cdGetGraphData", NULL)
+        x.call("dg_cdSelectGraph", sel, 1).call("dg_saSelectGraph", sel + 1, 1)
+        x.call("dg_cdGraphData", 1).call("dg_saGraphData", 1)
+        x.call("dg_cdGetGraphData", 1).call("dg_cdGetGraphData", NULL)
     x.call("dg_cdGraphData", NULL).call("dg_saMatrixData")
     s["graph_data"] = x
 
@@ -436,64 +483,78 @@ def seeds():
     for k, (ior, span, loss) in enumerate([(1467000, 100000, 300), (1468200, 0, 5),
                                            (0, 100000, 300), (1469000, 2147483647, 9)]):
         x.field(k, "ior", ior).field(k, "sa_span", span).field(k, "sa_loss", loss)
-    x.call("dg_saGetSpectralAtt", array()).call("dg_saGetSpectralAtt", NULL)
+    x.call("dg_saGetSpectralAtt", 1).call("dg_saGetSpectralAtt", NULL)
     x.field(1, "sa_span", -1).field(1, "sa_loss", INT32_MIN).field(2, "ior", -1)
-    x.field(2, "sa_span", INT32_MIN).call("dg_saGetSpectralAtt", array())
-    x.call("d_SetAddr5813", i32(3), u8(0), u8(0), u8(0)).call("dg_saGetSpectralAtt", array())
+    x.field(2, "sa_span", INT32_MIN).call("dg_saGetSpectralAtt", 1)
+    x.call("d_SetAddr5813", 3, 0, 0, 0).call("dg_saGetSpectralAtt", 1)
     s["spectral_att"] = x
 
     x = Session()
     x.generic_field(0, 30682, -1).generic_field(2, 0, 0x01020304)
     x.field(0, "wdmMark", 77).field(2, "logdata", 0x1234).field(2, "lindata", -1)
-    x.rw("dg_wdmMark", 0, 5).call("d_logdata", i32(2)).call("d_lindata", i32(2))
-    x.field(1, "aut_eventsel", 0).call("d2_aut_eventsel", i32(1), i32(0), i32(0))
-    x.field(1, "aut_eventsel", -32768).call("d2_aut_eventsel", i32(1), i32(0), i32(0))
+    x.rw("dg_wdmMark", 0, 5).call("d_logdata", 2).call("d_lindata", 2)
+    x.field(1, "aut_eventsel", 0).call("d2_aut_eventsel", 1, 0, 0)
+    x.field(1, "aut_eventsel", -32768).call("d2_aut_eventsel", 1, 0, 0)
     x.rw("d2_aut_eventsel", 3, 32767).rw("d2_aut_eventsel", 3, -1)
     s["record_fields"] = x
 
     x = Session().call("d_ini_commem")
-    x.call("d2_dw_current", i32(2), i32(1)).call("d_ini_commem")
-    x.call("d2_dw_current", i32(0), i32(0)).call("d2_Mixeventnum")
+    x.call("d2_dw_current", 2, 1).call("d_ini_commem")
+    x.call("d2_dw_current", 0, 0).call("d2_Mixeventnum")
     s["ini_commem"] = x
 
     # A whole host session, as the instrument host drives the library.
     x = Session().call("d_ini_commem")
     for slot, (wl, ior) in enumerate([(1310, 1467000), (1383, 1467700), (1550, 1468200),
                                       (1625, 1469000)]):
-        x.call("d_SetAddr5813", i32(slot), u8(slot + 1), u8(2 * slot + 1), u8(2 * slot + 2))
+        x.call("d_SetAddr5813", slot, slot + 1, 2 * slot + 1, 2 * slot + 2)
         x.rw("d2_mcond_wavelen", slot, wl).field(slot, "ior", ior)
         x.field(slot, "linked_cond", 1 if slot == 0 else 0)
         x.events(slot, 1, [1, 2, 3, 4], filler=slot * 16)
         x.field(slot, "sa_span", 500000 + slot).field(slot, "sa_loss", 1000 + slot)
     x.rw("d2_mcond_distance", 0, 5000000).rw("d2_mn_smpres", 0, 20).rw("d2_mcond_pulse", 0, 100)
     x.capa(RANGES, [30, 100, 300, 1000, 3000, 10000, 20000])
-    x.call("d_dis_no", i32(5000000)).call("d_pul_no", i32(100))
-    x.call("d2_distrange", i32(5000000), array()).call("d2_distbun", i32(5000000), i32(50000),
-                                                       array())
+    x.call("d_dis_no", 5000000).call("d_pul_no", 100)
+    x.call("d2_distrange", 5000000, 1).call("d2_distbun", 5000000, 50000,
+                                                       1)
     x.mix(8, [(s_, e, 2 * e + s_) for e in (1, 2) for s_ in range(4)])
     for cur in range(4):
-        x.call("d2_dw_current", i32(cur), i32(1))
+        x.call("d2_dw_current", cur, 1)
         x.extract(0, 0, 4).extract(1, 0, 8, copies=True).extract(2, 0, 4)
-        x.call("d_distiorap", i32(cur), i32(123456), i32(0))
-        x.call("d_distiorap", i32(cur), i32(123456), i32(2))
-    x.call("dg_saGetSpectralAtt", array())
-    x.call("dg_cdMaxMin", array(1, f64(18.5)), array(1, f64(-3.2)), i32(1))
-    x.call("dg_cdCalcGraphScale", array(), array())
-    x.call("dg_cdCursolPositionP", i32(312), i32(1)).call("dg_cdCursolPositionW", f64(0), i32(0))
-    x.host(FILL_AREA, u8(1), i32(1), i32(1)).call("d_SearworkCopy5813", i32(2), i32(1))
+        x.call("d_distiorap", cur, 123456, 0)
+        x.call("d_distiorap", cur, 123456, 2)
+    x.call("dg_saGetSpectralAtt", 1)
+    x.call("dg_cdMaxMin", contents(1, 18.5), contents(1, -3.2), 1)
+    x.call("dg_cdCalcGraphScale", 1, 1)
+    x.call("dg_cdCursolPositionP", 312, 1).call("dg_cdCursolPositionW", 0, 0)
+    x.host(FILL_AREA, u8(1), i32(1), i32(1)).call("d_SearworkCopy5813", 2, 1)
     s["host_session"] = x
 
     return s
 
 
-def main():
+def main(argv):
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--check", action="store_true",
+                    help="compare with the seeds on disk instead of writing")
+    args = ap.parse_args(argv)
+    files = {name: session.bytes() for name, session in sorted(seeds().items())}
+    if args.check:
+        on_disk = {p.name for p in CORPUS.iterdir() if p.is_file()} if CORPUS.is_dir() else set()
+        stale = [name for name, data in files.items()
+                 if name not in on_disk or (CORPUS / name).read_bytes() != data]
+        stale += sorted(on_disk - files.keys())
+        for name in stale:
+            print(f"make_corpus: fuzz/corpus/{name} is out of date", file=sys.stderr)
+        return 1 if stale else 0
     CORPUS.mkdir(exist_ok=True)
     for old in CORPUS.iterdir():
-        if old.is_file():
+        if old.is_file() and old.name not in files:
             old.unlink()
-    for name, session in sorted(seeds().items()):
-        (CORPUS / name).write_bytes(session.bytes())
+    for name, data in files.items():
+        (CORPUS / name).write_bytes(data)
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main(sys.argv[1:]))

@@ -86,6 +86,7 @@ git ls-files '*.h' '*.c' '*.cpp' | xargs clang-format --dry-run --Werror
 step "independent vectors are current"
 python3 tools/gen_vectors.py --check
 python3 tools/gen_bench_pow10.py --check
+python3 fuzz/make_corpus.py --check
 
 run_preset native
 
