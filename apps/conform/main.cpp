@@ -187,7 +187,7 @@ int run(int argc, char** argv) {
     std::vector<std::string> only;
     bool strict = false, list = false, child = false;
     double timeout = 20.0;
-    unsigned long long seed = 1, calls = 200000, full_every = 64;
+    unsigned long long seed = 1, calls = kDefaultCalls, full_every = 64;
     std::size_t from = 0;
     auto number = [&](int& i, const char* name, auto& value, auto parse) -> bool {
         if (i + 1 >= argc) return false;
