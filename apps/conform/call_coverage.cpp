@@ -47,6 +47,36 @@ std::vector<std::string> CallCoverage::uncalled() const {
     return keys;
 }
 
+RunCalls judge_run_calls(const CallCoverage& coverage, unsigned long long calls,
+                         unsigned long long full_length) {
+    RunCalls out;
+    unsigned long long fewest = 0, most = 0;
+    int exported = 0, called = 0;
+    for (std::size_t i = 0; i < coverage.calls.size() && i < coverage.exported.size(); ++i) {
+        if (!coverage.exported[i]) continue;
+        const unsigned long long n = coverage.calls[i];
+        fewest = exported == 0 || n < fewest ? n : fewest;
+        most = n > most ? n : most;
+        ++exported;
+        called += n > 0;
+    }
+    out.lines.push_back("calls per export: " + std::to_string(called) + " of " +
+                        std::to_string(exported) + " exports called, " + std::to_string(fewest) +
+                        " to " + std::to_string(most) + " times each");
+    const std::vector<std::string> uncalled = coverage.uncalled();
+    if (uncalled.empty()) return out;
+    if (calls < full_length) {
+        std::string names;
+        for (const std::string& key : uncalled) names += (names.empty() ? "" : ", ") + key;
+        out.lines.push_back("note: not called in " + std::to_string(calls) + " calls (a run of " +
+                            std::to_string(full_length) + " fails on them): " + names);
+        return out;
+    }
+    for (const std::string& key : uncalled) out.lines.push_back("never called: " + key);
+    out.fails = true;
+    return out;
+}
+
 std::string exports_line(const Api& api) {
     std::string line = "exports";
 #define D5813_EXPORTED_ORDINAL(ordinal, key, export_name, c_name, function, family, result, \

@@ -20,6 +20,16 @@ struct CallCoverage {
     std::vector<std::string> uncalled() const;
 };
 
+// The verdict on an agreeing differential run of `calls` calls: exports
+// both libraries have that it never called fail a run of `full_length`
+// calls or more; a shorter run names them in a note. The lines to print.
+struct RunCalls {
+    std::vector<std::string> lines;
+    bool fails = false;
+};
+RunCalls judge_run_calls(const CallCoverage& coverage, unsigned long long calls,
+                         unsigned long long full_length);
+
 // "exports <ordinal>...": the rows the bound library has.
 std::string exports_line(const Api& api);
 // "calls <case> <ordinal>...": the rows called (counts per row, table order).

@@ -98,38 +98,17 @@ void emit(const std::string& path, const std::string& program) {
     }
 }
 
-// The calls of an agreeing run per export. Exports both libraries have and
-// the run never called fail a run of the default length or longer; a
-// shorter one names them in a note.
+// The calls of an agreeing run per export, and the run's result.
 int report_calls(const CallCoverage& coverage, unsigned long long calls) {
-    unsigned long long fewest = 0, most = 0;
-    int exported = 0, called = 0;
-    for (std::size_t i = 0; i < coverage.calls.size(); ++i) {
-        if (!coverage.exported[i]) continue;
-        const unsigned long long n = coverage.calls[i];
-        fewest = exported == 0 || n < fewest ? n : fewest;
-        most = n > most ? n : most;
-        ++exported;
-        called += n > 0;
-    }
-    std::printf("calls per export: %d of %d exports called, %llu to %llu times each\n", called,
-                exported, fewest, most);
-    const std::vector<std::string> uncalled = coverage.uncalled();
-    if (uncalled.empty()) {
+    const RunCalls verdict = judge_run_calls(coverage, calls, kDefaultCalls);
+    for (const std::string& line : verdict.lines) std::printf("%s\n", line.c_str());
+    if (!verdict.fails) {
         std::printf("result: the libraries agree on every call\n");
         return 0;
     }
-    if (calls < kDefaultCalls) {
-        std::string names;
-        for (const std::string& key : uncalled) names += (names.empty() ? "" : ", ") + key;
-        std::printf("note: not called in %llu calls (a run of %llu fails on them): %s\n", calls,
-                    kDefaultCalls, names.c_str());
-        std::printf("result: the libraries agree on every call\n");
-        return 0;
-    }
-    for (const std::string& key : uncalled) std::printf("never called: %s\n", key.c_str());
-    std::printf("result: the libraries agree on every call, but %zu export%s never called\n",
-                uncalled.size(), uncalled.size() == 1 ? " was" : "s were");
+    const std::size_t n = verdict.lines.size() - 1;
+    std::printf("result: the libraries agree on every call, but %zu export%s never called\n", n,
+                n == 1 ? " was" : "s were");
     return 1;
 }
 
