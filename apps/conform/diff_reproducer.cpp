@@ -264,14 +264,22 @@ static inline void host_write(Side* s, int region, size_t offset, uint32_t value
     if (s->base[region]) memcpy(s->base[region] + offset, &value, bytes);
 }
 
-/* Addresses written into caller arrays, as (region, offset). */
-static inline void canonical(Side* s, int region, size_t offset, int count) {
-    int i;
+/* A caller array of addresses before the call, one per array region. */
+static unsigned char saved[REGIONS][64 * 1024];
+
+static inline void save(Side* s, int region, size_t offset, size_t count) {
+    memcpy(saved[region], s->base[region] + offset, count * sizeof(void*));
+}
+
+/* Addresses the call wrote into a caller array, as (region, offset). */
+static inline void canonical(Side* s, int region, size_t offset, size_t count) {
+    size_t i;
     for (i = 0; i < count; ++i) {
         unsigned char* at = s->base[region] + offset + i * sizeof(void*);
         void* p;
         uintptr_t v;
         unsigned long long o;
+        if (memcmp(at, saved[region] + i * sizeof(void*), sizeof(void*)) == 0) continue;
         memcpy(&p, at, sizeof p);
         o = address(s, p);
         if (o >> 32 == 0) continue;
@@ -293,19 +301,16 @@ static inline void canonical(Side* s, int region, size_t offset, int count) {
         }
         const Export& e = exports()[static_cast<std::size_t>(step.fn)];
         c += "    /* " + step_text(step) + " */\n";
-        c += result_of(e, callee(e) + "(" + c_args(e, step.args.data()) + ")");
+        std::string after;
         for (std::size_t i = 0; i < e.params.size(); ++i) {
-            const Param& p = e.params[i];
-            const Arg& a = step.args[i];
-            if (a.region < kBuffer0 || a.region >= kCapa) continue;
-            std::size_t count = 0;
-            if (p.role == Role::cell) count = 1;
-            if (p.role == Role::array && p.element_is_address) count = written_elements(e, step, i);
+            const std::size_t count = address_elements(e, step, i);
             if (count == 0) continue;
-            std::snprintf(line, sizeof line, "    canonical(s, %d, %" PRIu64 ", %zu);\n", a.region,
-                          a.v, count);
-            c += line;
+            const Arg& a = step.args[i];
+            std::snprintf(line, sizeof line, "(s, %d, %" PRIu64 ", %zu);\n", a.region, a.v, count);
+            c += std::string("    save") + line;
+            after += std::string("    canonical") + line;
         }
+        c += result_of(e, callee(e) + "(" + c_args(e, step.args.data()) + ")") + after;
     }
     c += R"(    read_back(s);
 }

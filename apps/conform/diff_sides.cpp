@@ -294,22 +294,43 @@ std::size_t written_elements(const Export& e, const Step& step, std::size_t para
     return n < room ? n : room;
 }
 
+std::size_t address_elements(const Export& e, const Step& step, std::size_t param) {
+    const Param& p = e.params[param];
+    const Arg& a = step.args[param];
+    if (a.region < kBuffer0 || a.region >= kCapa) return 0;
+    if (p.role == Role::cell) return 1;
+    if (p.role == Role::array && p.element_is_address) return written_elements(e, step, param);
+    return 0;
+}
+
 namespace {
+
+// The caller's address arrays as they were before the call.
+std::array<std::vector<unsigned char>, kMaxParams>& saved() {
+    static std::array<std::vector<unsigned char>, kMaxParams> s;
+    return s;
+}
+
+void save_address_arrays(const Side& s, const Export& e, const Step& step) {
+    for (std::size_t i = 0; i < e.params.size(); ++i) {
+        const std::size_t n = address_elements(e, step, i) * sizeof(void*);
+        const unsigned char* at = s.base[step.args[i].region] + step.args[i].v;
+        if (n > 0) saved()[i].assign(at, at + n);
+    }
+}
 
 // Addresses the library wrote into caller arrays (cell arguments and arrays
 // of addresses), as (region, offset) in a value of the same width, so the
-// sides compare and later calls read the same bytes on both.
-void canonical_addresses(const Side& s, const Step& step) {
-    const Export& e = exports()[static_cast<std::size_t>(step.fn)];
+// sides compare and later calls read the same bytes on both. Elements the
+// call left alone keep the caller's bytes: read as addresses, they could
+// fall into one side's regions and not the other's.
+void canonical_addresses(const Side& s, const Export& e, const Step& step) {
     for (std::size_t i = 0; i < e.params.size(); ++i) {
-        const Param& p = e.params[i];
-        const Arg& a = step.args[i];
-        if (a.region < kBuffer0 || a.region >= kCapa) continue;
-        std::size_t count = 0;
-        if (p.role == Role::cell) count = 1;
-        if (p.role == Role::array && p.element_is_address) count = written_elements(e, step, i);
-        unsigned char* at = s.base[a.region] + a.v;
-        for (std::size_t k = 0; k < count; ++k, at += sizeof(void*)) {
+        const std::size_t count = address_elements(e, step, i);
+        unsigned char* at = s.base[step.args[i].region] + step.args[i].v;
+        const unsigned char* before = saved()[i].data();
+        for (std::size_t k = 0; k < count; ++k, at += sizeof(void*), before += sizeof(void*)) {
+            if (std::memcmp(at, before, sizeof(void*)) == 0) continue;
             void* ptr;
             std::memcpy(&ptr, at, sizeof ptr);
             const Obs o = address_of(s, ptr);
@@ -326,8 +347,10 @@ void canonical_addresses(const Side& s, const Step& step) {
 
 Obs apply(Side& s, const Step& step) {
     if (step.fn >= 0) {
-        const Obs o = exports()[static_cast<std::size_t>(step.fn)].call(s, step.args.data());
-        canonical_addresses(s, step);
+        const Export& e = exports()[static_cast<std::size_t>(step.fn)];
+        save_address_arrays(s, e, step);
+        const Obs o = e.call(s, step.args.data());
+        canonical_addresses(s, e, step);
         return o;
     }
     if (unsigned char* base = s.base[step.region]) {

@@ -113,5 +113,8 @@ Obs apply(Side& s, const Step& step);
 // Elements of an array argument the call may write: the count argument's
 // value, within the caller's array.
 std::size_t written_elements(const Export& e, const Step& step, std::size_t param);
+// Of those, the addresses the library may write into a caller's array or
+// cell (0 for other arguments).
+std::size_t address_elements(const Export& e, const Step& step, std::size_t param);
 
 }  // namespace d5813_conform
