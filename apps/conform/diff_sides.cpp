@@ -314,8 +314,9 @@ std::array<std::vector<unsigned char>, kMaxParams>& saved() {
 void save_address_arrays(const Side& s, const Export& e, const Step& step) {
     for (std::size_t i = 0; i < e.params.size(); ++i) {
         const std::size_t n = address_elements(e, step, i) * sizeof(void*);
+        if (n == 0) continue;
         const unsigned char* at = s.base[step.args[i].region] + step.args[i].v;
-        if (n > 0) saved()[i].assign(at, at + n);
+        saved()[i].assign(at, at + n);
     }
 }
 
@@ -327,6 +328,7 @@ void save_address_arrays(const Side& s, const Export& e, const Step& step) {
 void canonical_addresses(const Side& s, const Export& e, const Step& step) {
     for (std::size_t i = 0; i < e.params.size(); ++i) {
         const std::size_t count = address_elements(e, step, i);
+        if (count == 0) continue;
         unsigned char* at = s.base[step.args[i].region] + step.args[i].v;
         const unsigned char* before = saved()[i].data();
         for (std::size_t k = 0; k < count; ++k, at += sizeof(void*), before += sizeof(void*)) {
