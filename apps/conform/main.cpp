@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "call_coverage.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/coverage.h"
 #include "child_process.h"
 #include "differential.h"
 #include "report.h"
@@ -69,7 +71,9 @@ std::string unhex(const std::string& s) {
 }
 
 // The child: runs the family's cases from index `from` on, one line before
-// and one after each, so the parent knows which case a fault ended.
+// and one after each, so the parent knows which case a fault ended. It
+// names the table rows its library exports first, and after each case the
+// rows the case called.
 int run_family_child(const std::string& library_path, const std::string& family, std::size_t from) {
     quiet_faults();
     Library library;
@@ -79,14 +83,18 @@ int run_family_child(const std::string& library_path, const std::string& family,
     }
     Api api;
     bind(library, api);
+    std::printf("%s\n", exports_line(api).c_str());
+    count_calls(api);
     Host host;
     const std::vector<Case>& cases = catalogue();
     for (std::size_t i = from; i < cases.size(); ++i) {
         if (family != cases[i].family) continue;
         std::printf("start %zu\n", i);
         std::fflush(stdout);
+        clear_call_counts();
         const CaseResult r = run_case(cases[i], library, api, host);
         std::printf("result %zu %d %s\n", i, static_cast<int>(r.status), hex(r.detail).c_str());
+        std::printf("%s\n", calls_line(i, call_counts()).c_str());
         std::fflush(stdout);
     }
     return 0;
@@ -94,9 +102,10 @@ int run_family_child(const std::string& library_path, const std::string& family,
 
 // Runs one family in child processes: a fault or a hang ends the child, is
 // recorded against the case it stopped in, and a new child goes on with the
-// next case.
+// next case. The children's exports and calls go into `coverage`; `reported`
+// counts the cases that reported their calls.
 FamilyReport run_family(const std::string& library_path, const std::string& family, double timeout,
-                        std::string& error) {
+                        CallCoverage& coverage, std::size_t& reported, std::string& error) {
     FamilyReport report;
     report.name = family;
     const std::vector<Case>& cases = catalogue();
@@ -119,6 +128,11 @@ FamilyReport run_family(const std::string& library_path, const std::string& fami
                 char text[1] = {};
                 (void)text;
                 if (std::sscanf(line.c_str(), "%15s", kind) != 1) return;
+                if (merge_exports_line(line, coverage)) return;
+                if (merge_calls_line(line, coverage, index)) {
+                    ++reported;
+                    return;
+                }
                 if (std::strcmp(kind, "start") == 0 &&
                     std::sscanf(line.c_str(), "start %zu", &index) == 1 && index < cases.size()) {
                     started = static_cast<long>(index);
@@ -187,7 +201,7 @@ int run(int argc, char** argv) {
     std::vector<std::string> only;
     bool strict = false, list = false, child = false;
     double timeout = 20.0;
-    unsigned long long seed = 1, calls = 200000, full_every = 64;
+    unsigned long long seed = 1, calls = kDefaultCalls, full_every = 64;
     std::size_t from = 0;
     auto number = [&](int& i, const char* name, auto& value, auto parse) -> bool {
         if (i + 1 >= argc) return false;
@@ -277,15 +291,24 @@ int run(int argc, char** argv) {
     RunReport report;
     report.library = library;
     report.strict = strict;
+    CallCoverage coverage;
+    std::size_t reported = 0;
     for (const std::string& f : all) {
         if (!only.empty()) {
             bool wanted = false;
             for (const std::string& g : only) wanted = wanted || g == f;
             if (!wanted) continue;
         }
-        report.families.push_back(run_family(library, f, timeout, report.error));
+        report.families.push_back(
+            run_family(library, f, timeout, coverage, reported, report.error));
         if (!report.error.empty()) break;
     }
+    // Which exports the cases call is judged on a whole run in which every
+    // case reported its calls and none failed or crashed (such a case stops
+    // short of the calls it makes on a sound library, and fails the run).
+    report.calls_judged = only.empty() && report.error.empty() && reported == catalogue().size() &&
+                          report.count(Status::fail) == 0 && report.count(Status::crashed) == 0;
+    if (report.calls_judged) report.uncovered = coverage.uncalled();
     write_text(stdout, report);
     if (!json.empty() && !write_json(json, report)) {
         std::fprintf(stderr, "d5813-conform: cannot write %s\n", json.c_str());

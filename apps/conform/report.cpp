@@ -17,7 +17,7 @@ int RunReport::count(Status s) const {
 
 bool RunReport::conforms() const {
     return error.empty() && count(Status::fail) == 0 && count(Status::crashed) == 0 &&
-           (!strict || count(Status::differs) == 0);
+           (!strict || (count(Status::differs) == 0 && uncovered.empty()));
 }
 
 namespace {
@@ -83,6 +83,13 @@ void write_text(std::FILE* out, const RunReport& r) {
             }
         }
     }
+    if (!r.uncovered.empty()) {
+        std::fprintf(
+            out, "\n%s",
+            r.strict ? "" : "exports no case calls (not failures; --strict counts them):\n");
+        for (const std::string& key : r.uncovered)
+            std::fprintf(out, "%sno case calls %s\n", r.strict ? "" : "  ", key.c_str());
+    }
     std::fprintf(out, "\n%s\n", r.conforms() ? "result: conforms" : "result: does not conform");
 }
 
@@ -136,6 +143,16 @@ bool write_json(const std::string& path, const RunReport& r) {
                  json_string(r.library).c_str(), r.strict ? "true" : "false",
                  r.conforms() ? "true" : "false");
     if (!r.error.empty()) std::fprintf(out, "  \"error\": %s,\n", json_string(r.error).c_str());
+    // null: not judged (a family left out, or a case that did not report).
+    std::fprintf(out, "  \"uncovered\": ");
+    if (r.calls_judged) {
+        std::fprintf(out, "[");
+        for (std::size_t i = 0; i < r.uncovered.size(); ++i)
+            std::fprintf(out, "%s%s", i ? ", " : "", json_string(r.uncovered[i]).c_str());
+        std::fprintf(out, "],\n");
+    } else {
+        std::fprintf(out, "null,\n");
+    }
     std::fprintf(out, "  \"families\": [");
     for (std::size_t i = 0; i < r.families.size(); ++i) {
         const FamilyReport& f = r.families[i];
@@ -166,7 +183,10 @@ bool write_junit(const std::string& path, const RunReport& r) {
     if (!out) return false;
     std::size_t total = 0;
     for (const FamilyReport& f : r.families) total += f.cases.size();
-    const int failures = r.count(Status::fail) + (r.strict ? r.count(Status::differs) : 0);
+    const int uncovered = static_cast<int>(r.uncovered.size());
+    const int failures =
+        r.count(Status::fail) + (r.strict ? r.count(Status::differs) + uncovered : 0);
+    total += r.uncovered.size();
     std::fprintf(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     std::fprintf(out,
                  "<testsuites name=\"d5813-conform\" tests=\"%zu\" failures=\"%d\" errors=\"%d\" "
@@ -211,6 +231,28 @@ bool write_junit(const std::string& path, const RunReport& r) {
                     std::fprintf(out, ">\n      <skipped message=\"%s\"/>\n    </testcase>\n",
                                  detail.c_str());
                     break;
+            }
+        }
+        std::fprintf(out, "  </testsuite>\n");
+    }
+    // Exports no case calls, one test case each.
+    if (uncovered > 0) {
+        std::fprintf(out, "  <testsuite name=\"coverage\" tests=\"%d\" failures=\"%d\">\n",
+                     uncovered, r.strict ? uncovered : 0);
+        for (const std::string& key : r.uncovered) {
+            const std::string name = xml_text("no case calls " + key);
+            if (r.strict) {
+                std::fprintf(
+                    out,
+                    "    <testcase classname=\"d5813.coverage\" name=\"%s\">\n      <failure "
+                    "message=\"%s\"/>\n    </testcase>\n",
+                    name.c_str(), name.c_str());
+            } else {
+                std::fprintf(out,
+                             "    <testcase classname=\"d5813.coverage\" name=\"%s\">\n      "
+                             "<system-out>not a failure; --strict counts it</system-out>\n    "
+                             "</testcase>\n",
+                             name.c_str());
             }
         }
         std::fprintf(out, "  </testsuite>\n");

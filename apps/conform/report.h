@@ -26,8 +26,13 @@ struct RunReport {
     bool strict = false;
     std::vector<FamilyReport> families;
     std::string error;  // the library could not be loaded at all
+    // Whether every case ran and reported the exports it calls, and then
+    // the exports of the library that no case calls.
+    bool calls_judged = false;
+    std::vector<std::string> uncovered;
     int count(Status s) const;
-    // Failed or crashed cases, and with --strict the differing ones too.
+    // Failed or crashed cases, and with --strict the differing ones and the
+    // exports no case calls too.
     bool conforms() const;
 };
 

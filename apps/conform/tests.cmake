@@ -37,8 +37,17 @@ if(WIN32)
 else()
   set(_own $<TARGET_FILE:DATA5813>)
 endif()
-d5813_conform_case(own_library RC 0 ARGS ${_own} --strict REPORTS
-                   STDOUT "\ntotal +[0-9]+ +[0-9]+ +0 +0 +0 +[0-9]+\n.*result: conforms\n")
+if(NOT D5813_TEST_EXTRA_EXPORT)
+  d5813_conform_case(own_library RC 0 ARGS ${_own} --strict REPORTS
+                     STDOUT "\ntotal +[0-9]+ +[0-9]+ +0 +0 +0 +[0-9]+\n.*result: conforms\n")
+else()
+  # The table's extra export, which no case calls: --strict fails naming it,
+  # a plain run names it in a note.
+  d5813_conform_case(uncovered_export RC 1 ARGS ${_own} --strict REPORTS
+                     STDOUT "\ntotal +[0-9]+ +[0-9]+ +0 +0 +0 +[0-9]+\n\nno case calls [A-Za-z0-9_]+\n.*result: does not conform\n")
+  d5813_conform_case(uncovered_note RC 0 ARGS ${_own}
+                     STDOUT "\nexports no case calls [(]not failures; --strict counts them[)]:\n  no case calls [A-Za-z0-9_]+\n.*result: conforms\n")
+endif()
 d5813_conform_case(one_family RC 0 ARGS ${_own} --family spectral --family graphscale
                    STDOUT "\ngraphscale +3 +3 +0 +0 +0 +0\nspectral +3 +3 +0 +0 +0 +0\ntotal ")
 d5813_conform_case(list RC 0 ARGS --list STDOUT "\nspectral +an empty slot gets the marker  \\[mends: ")
@@ -53,11 +62,33 @@ d5813_conform_case(bad_full_every RC 2 ARGS --against x --full-every 0
                    STDERR "--full-every needs a number")
 d5813_conform_case(against_without_library RC 2 ARGS --against STDERR "--against needs a library")
 
+# A differential run shorter than the default names the exports it never
+# called in a note (a run of the default length fails on them).
+d5813_conform_case(short_run_calls RC 0
+                   ARGS $<TARGET_FILE:DATA5813> --against $<TARGET_FILE:d5813_mutant_none> --calls 40
+                   STDOUT "\ncalls per export: [0-9]+ of [0-9]+ exports called, 0 to [0-9]+ times each\nnote: not called in 40 calls [(]a run of 200000 fails on them[)]: [a-z]")
+
+# The runner's reading of the table's arguments and its merge of the calls
+# per export.
+add_executable(d5813_conform_unit_tests tests/coverage_test.cpp call_coverage.cpp arguments.cpp)
+target_include_directories(d5813_conform_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(d5813_conform_unit_tests PRIVATE d5813_catalogue GTest::gtest_main d5813_warnings)
+if(WIN32)
+  target_link_options(d5813_conform_unit_tests PRIVATE -static)
+endif()
+add_test(NAME d5813_conform_unit_tests COMMAND d5813_conform_unit_tests)
+
 # The release package's d5813-conform, run as a host team runs it: from the
 # unpacked package, with no argument, against the library that came with it.
 if(D5813_PACKAGE_FILE_NAME AND EXISTS ${PROJECT_SOURCE_DIR}/tests/consumer/package.cmake)
   set(_packaged ${CMAKE_BINARY_DIR}/tests/consumer/package/unpacked/${D5813_PACKAGE_FILE_NAME})
-  set(_defs "-DEXE=${_packaged}/bin/d5813-conform${CMAKE_EXECUTABLE_SUFFIX}" "-DARGS=--strict"
+  # (--strict fails on the extra export no case calls.)
+  if(D5813_TEST_EXTRA_EXPORT)
+    set(_packaged_args "")
+  else()
+    set(_packaged_args "--strict")
+  endif()
+  set(_defs "-DEXE=${_packaged}/bin/d5813-conform${CMAKE_EXECUTABLE_SUFFIX}" "-DARGS=${_packaged_args}"
             "-DEXPECT_RC=0" "-DSTDOUT_REGEX=result: conforms\n")
   if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
     list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "|" _emulator)

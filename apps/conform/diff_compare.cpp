@@ -1,0 +1,169 @@
+#include "diff_compare.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+namespace d5813_conform {
+namespace {
+
+std::atomic<unsigned long long> g_steps{0};
+
+bool has_flag(const Export& e) {
+    for (const Param& p : e.params) {
+        if (p.role == Role::set || p.role == Role::gset) return true;
+    }
+    return false;
+}
+
+// A read-back call on one side: its result and the bytes it wrote into the
+// caller's arrays.
+struct Read {
+    Obs result;
+    std::vector<unsigned char> bytes;
+};
+
+Read read_back(const Side& s, const Export& e) {
+    std::array<Arg, kMaxParams> args{};
+    std::array<std::vector<unsigned char>, kMaxParams> arrays;
+    for (std::size_t i = 0; i < e.params.size(); ++i) {
+        const Param& p = e.params[i];
+        if (!p.pointer()) continue;
+        args[i].region = kNull;
+        if (p.element_bytes > 0 && p.count_arg < 0) {
+            arrays[i].assign(p.elements * p.element_bytes, 0);
+            args[i].region = kRaw;
+            args[i].v = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(arrays[i].data()));
+        }
+    }
+    Read r;
+    r.result = e.call(s, args.data());
+    for (const auto& a : arrays) r.bytes.insert(r.bytes.end(), a.begin(), a.end());
+    return r;
+}
+
+}  // namespace
+
+const std::vector<int>& read_backs() {
+    static const std::vector<int> rows = [] {
+        std::vector<int> out;
+        const std::vector<Export>& all = exports();
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            const Export& e = all[i];
+            const std::string family = e.family;
+            if ((family == "common" || family == "graphs") && has_flag(e) && !e.twin())
+                out.push_back(static_cast<int>(i));
+        }
+        return out;
+    }();
+    return rows;
+}
+
+std::string compare(Side& a, Side& b, const Step* step, bool full) {
+    auto region = [&](int r) -> std::string {
+        const unsigned char* x = a.base[r];
+        const unsigned char* y = b.base[r];
+        if (!x || !y) return x == y ? "" : std::string(region_name(r)) + ": handed out by one only";
+        if (std::memcmp(x, y, region_bytes(r)) == 0) return "";
+        std::size_t i = 0;
+        while (x[i] == y[i]) ++i;
+        char text[160];
+        std::snprintf(text, sizeof text, "%s byte %zu: 0x%02x in the library, 0x%02x in the other",
+                      region_name(r), i, x[i], y[i]);
+        return text;
+    };
+    for (int r = kRecord0; r < kBuffer0; ++r) {
+        std::string d = region(r);
+        if (!d.empty()) return d;
+    }
+    // The areas after every call, except the big tables (the mixed event
+    // table and the search work table: full comparisons only).
+    for (int r = kArea0; r < kRegions; ++r) {
+        if (region_bytes(r) > 4096) continue;
+        std::string d = region(r);
+        if (!d.empty()) return d;
+    }
+    if (step && step->fn >= 0) {
+        const Export& e = exports()[static_cast<std::size_t>(step->fn)];
+        for (std::size_t i = 0; i < e.params.size(); ++i) {
+            const int r = step->args[i].region;
+            if (r >= kBuffer0 && r < kCapa) {
+                std::string d = region(r);
+                if (!d.empty()) return d;
+            }
+        }
+    }
+    if (!full) return "";
+    for (int r = kBuffer0; r < kRegions; ++r) {
+        std::string d = region(r);
+        if (!d.empty()) return d;
+    }
+    for (int fn : read_backs()) {
+        const Export& e = exports()[static_cast<std::size_t>(fn)];
+        if (!e.present(a.api) || !e.present(b.api)) continue;
+        const Read x = read_back(a, e), y = read_back(b, e);
+        if (!(x.result == y.result)) {
+            return std::string(e.key) + " reads " + describe(x.result) + " in the library, " +
+                   describe(y.result) + " in the other";
+        }
+        if (x.bytes != y.bytes) return std::string(e.key) + " reads other values into its arrays";
+    }
+    return "";
+}
+
+Progress& progress() {
+    static Progress p;
+    return p;
+}
+
+unsigned long long steps_run() { return g_steps.load(std::memory_order_relaxed); }
+
+std::size_t replay(Side& a, Side& b, const std::vector<Step>& steps, int full_every,
+                   std::string& what) {
+    Progress& at = progress();
+    reset(a);
+    reset(b);
+    what = compare(a, b, nullptr, true);
+    if (!what.empty()) return 0;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        at.step = &steps[i];
+        at.index = i;
+        g_steps.fetch_add(1, std::memory_order_relaxed);
+        at.side = "the library";
+        const Obs x = apply(a, steps[i]);
+        at.side = "the other";
+        const Obs y = apply(b, steps[i]);
+        if (!(x == y)) {
+            what = "returns " + describe(x) + " in the library, " + describe(y) + " in the other";
+            return i;
+        }
+        const bool full = full_every <= 1 || (i + 1) % static_cast<std::size_t>(full_every) == 0 ||
+                          i + 1 == steps.size();
+        what = compare(a, b, &steps[i], full);
+        if (!what.empty()) return i;
+    }
+    return steps.size();
+}
+
+std::vector<Step> shrink(Side& a, Side& b, std::vector<Step> steps, std::string& what) {
+    std::string w;
+    for (std::size_t chunk = steps.size() / 2; chunk >= 1; chunk /= 2) {
+        for (std::size_t i = 0; i + 1 < steps.size();) {
+            std::vector<Step> candidate(steps.begin(), steps.begin() + static_cast<long>(i));
+            const std::size_t end = std::min(i + chunk, steps.size() - 1);
+            candidate.insert(candidate.end(), steps.begin() + static_cast<long>(end), steps.end());
+            const std::size_t at = replay(a, b, candidate, 1, w);
+            if (at < candidate.size()) {
+                candidate.resize(at + 1);
+                steps = std::move(candidate);
+                what = w;
+            } else {
+                i += chunk;
+            }
+        }
+    }
+    return steps;
+}
+
+}  // namespace d5813_conform

@@ -1,0 +1,42 @@
+// Comparing the two sides after each step, replaying a sequence on both
+// from a fresh state, and shrinking a diverging sequence.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "diff_sides.h"
+
+namespace d5813_conform {
+
+// The exports that read the common block's state back: the rows of the
+// common and graph families with a set flag, one per function, called
+// with the flag and every other argument zero.
+const std::vector<int>& read_backs();
+
+// The first difference between the sides, or an empty string. Cheap checks
+// after every call: the records, the caller arrays the call was given, the
+// graph areas; everything (tables and the read-backs) when `full`.
+std::string compare(Side& a, Side& b, const Step* step, bool full);
+
+// The step being run and on which side, for the report of a fault inside a
+// library; steps run so far, for the watchdog.
+struct Progress {
+    const Step* step = nullptr;
+    const char* side = "the library";
+    std::size_t index = 0;
+};
+Progress& progress();
+unsigned long long steps_run();
+
+// Runs the steps on both sides from a fresh state; returns the index of the
+// first step after which the sides differ (steps.size() when none), with
+// what differs.
+std::size_t replay(Side& a, Side& b, const std::vector<Step>& steps, int full_every,
+                   std::string& what);
+
+// Removes steps while the sides still differ, halving the chunks removed.
+std::vector<Step> shrink(Side& a, Side& b, std::vector<Step> steps, std::string& what);
+
+}  // namespace d5813_conform

@@ -1,0 +1,446 @@
+#include "diff_reproducer.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "diff_compare.h"
+
+namespace d5813_conform {
+namespace {
+
+// The C parameter types of an export, from its declaration text "(a, b)".
+std::vector<std::string> c_param_types(const Export& e) {
+    std::vector<std::string> types;
+    std::string t;
+    for (const char* p = e.param_types; *p; ++p) {
+        if (*p == '(') continue;
+        if (*p == ',' || *p == ')') {
+            while (!t.empty() && t.front() == ' ') t.erase(0, 1);
+            if (!t.empty() && t != "void") types.push_back(t);
+            t.clear();
+        } else {
+            t += *p;
+        }
+    }
+    return types;
+}
+
+// The export as a C expression of its function type.
+std::string callee(const Export& e) {
+    return std::string("((") + e.result + " (CALL*)" + e.param_types + ")fn(s, \"" + e.export_name +
+           "\", \"" + e.c_name + "\"))";
+}
+
+std::string c_args(const Export& e, const Arg* args) {
+    const std::vector<std::string> types = c_param_types(e);
+    std::string out;
+    char text[128];
+    for (std::size_t i = 0; i < e.params.size(); ++i) {
+        const Arg& a = args[i];
+        const char* type = types[i].c_str();
+        if (i) out += ", ";
+        if (e.params[i].is_real()) {
+            std::snprintf(text, sizeof text, "dbl(0x%016" PRIx64 "ull)", a.v);
+        } else if (!e.params[i].pointer()) {
+            const auto v = static_cast<int32_t>(a.v);
+            if (v == INT32_MIN)
+                std::snprintf(text, sizeof text, "(int32_t)(-2147483647 - 1)");
+            else
+                std::snprintf(text, sizeof text, "(int32_t)%" PRId32, v);
+        } else if (a.region == kNull) {
+            std::snprintf(text, sizeof text, "(%s)0", type);
+        } else if (a.region >= 0) {
+            std::snprintf(text, sizeof text, "(%s)(void*)(s->base[%d] + %" PRIu64 ")", type,
+                          a.region, a.v);
+        } else {
+            std::snprintf(text, sizeof text, "(%s)(uintptr_t)0x%" PRIx64, type, a.v);
+        }
+        out += text;
+    }
+    return out;
+}
+
+// A call whose result goes into the side's results.
+std::string result_of(const Export& e, const std::string& call) {
+    if (std::strcmp(e.result, "void") == 0)
+        return "    " + call + ";\n    s->results[s->count++] = 0;\n";
+    if (std::strcmp(e.result, "double") == 0)
+        return "    s->results[s->count++] = real(" + call + ");\n";
+    if (e.returns_address())
+        return "    s->results[s->count++] = address(s, (void*)" + call + ");\n";
+    return "    s->results[s->count++] = (unsigned long long)(int64_t)" + call + ";\n";
+}
+
+// set_up(): what reset() does on a freshly loaded library.
+std::string set_up_code() {
+    const std::vector<Export>& all = exports();
+    std::string c = "static void set_up(Side* s) {\n    void* cell = 0;\n    (void)cell;\n";
+    const int init = find_export_index(kInitExport);
+    if (init >= 0) {
+        const Export& e = all[static_cast<std::size_t>(init)];
+        std::array<Arg, kMaxParams> args{};
+        c += "    " + callee(e) + "(" + c_args(e, args.data()) + ");\n";
+    }
+    for (const Export& e : all) {
+        int record = -1, slot = -1;
+        for (std::size_t i = 0; i < e.params.size(); ++i) {
+            if (e.params[i].role == Role::record) record = static_cast<int>(i);
+            if (e.params[i].role == Role::slot) slot = static_cast<int>(i);
+        }
+        if (record < 0 || slot < 0) continue;
+        for (int r = kRecord0; r < kBuffer0; ++r) {
+            std::array<Arg, kMaxParams> args{};
+            for (std::size_t i = 0; i < e.params.size(); ++i) {
+                if (e.params[i].pointer()) args[i].region = kNull;
+            }
+            args[static_cast<std::size_t>(slot)].v = static_cast<uint64_t>(r - kRecord0);
+            args[static_cast<std::size_t>(record)].region = r;
+            c += "    " + callee(e) + "(" + c_args(e, args.data()) + ");\n";
+        }
+    }
+    for (int r = kArea0; r < kRegions; ++r) {
+        const int fn = find_export_index(kAreas[r - kArea0].key);
+        if (fn < 0) continue;
+        const Export& e = all[static_cast<std::size_t>(fn)];
+        const std::vector<std::string> types = c_param_types(e);
+        std::string args;
+        bool by_cell = false;
+        for (std::size_t i = 0; i < e.params.size(); ++i) {
+            if (i) args += ", ";
+            if (e.params[i].role == Role::cell && !by_cell) {
+                args += "(" + types[i] + ")(void*)&cell";
+                by_cell = true;
+            } else {
+                args += e.params[i].is_real() ? "0.0" : "(" + types[i] + ")0";
+            }
+        }
+        const std::string call = callee(e) + "(" + args + ")";
+        char line[64];
+        std::snprintf(line, sizeof line, "    s->base[%d] = (unsigned char*)", r);
+        if (by_cell)
+            c += "    cell = 0;\n    " + call + ";\n" + line + "cell;\n";
+        else
+            c += line + std::string("(void*)") + call + ";\n";
+    }
+    return c + "}\n\n";
+}
+
+// read_back(): the common block's state as the full comparison reads it.
+std::string read_back_code() {
+    std::string c = "static void read_back(Side* s) {\n    unsigned char a[" +
+                    std::to_string(kMaxParams) +
+                    "][64];\n    int i, k;\n    (void)a;\n    (void)i;\n    (void)k;\n";
+    for (int fn : read_backs()) {
+        const Export& e = exports()[static_cast<std::size_t>(fn)];
+        const std::vector<std::string> types = c_param_types(e);
+        std::string args;
+        c += "    memset(a, 0, sizeof a);\n";
+        int arrays = 0;
+        for (std::size_t i = 0; i < e.params.size(); ++i) {
+            const Param& p = e.params[i];
+            if (i) args += ", ";
+            if (p.is_real()) {
+                args += "0.0";
+            } else if (p.pointer() && p.element_bytes > 0 && p.count_arg < 0 &&
+                       p.elements * p.element_bytes <= 64) {
+                args += "(" + types[i] + ")(void*)a[" + std::to_string(i) + "]";
+                arrays = static_cast<int>(i) + 1;
+            } else {
+                args += "(" + types[i] + ")0";
+            }
+        }
+        c += result_of(e, callee(e) + "(" + args + ")");
+        if (arrays > 0) {
+            c += "    for (i = 0; i < " + std::to_string(arrays) +
+                 "; ++i)\n        for (k = 0; k < 64; k += 8) memcpy(&s->results[s->count++], "
+                 "&a[i][k], 8);\n";
+        }
+    }
+    return c + "}\n\n";
+}
+
+std::string region_tables() {
+    std::string bytes, names;
+    for (int r = 0; r < kRegions; ++r) {
+        bytes += (r ? ", " : "") + std::to_string(region_bytes(r));
+        names += std::string(r ? ", " : "") + "\"" + region_name(r) + "\"";
+    }
+    return "enum { REGIONS = " + std::to_string(kRegions) + ", OWNED = " + std::to_string(kArea0) +
+           " };\nstatic const size_t region_bytes[REGIONS] = {" + bytes +
+           "};\nstatic const char* const region_names[REGIONS] = {" + names + "};\n";
+}
+
+}  // namespace
+
+std::string reproducer(const std::vector<Step>& steps, const std::string& library,
+                       const std::string& other, const std::string& what) {
+    std::string c =
+        "/* A call sequence on which two DATA5813 libraries differ, found by\n"
+        " * d5813-conform --against:\n *   " +
+        library + "\n *   " + other + "\n * After the last call: " + what +
+        "\n *\n"
+        " * Build: cc -o repro repro.c -ldl  (Windows: i686-w64-mingw32-gcc -o repro.exe repro.c)\n"
+        " * Run:   repro LIBRARY OTHER; exit status 1 when they differ, 0 when they agree. */\n";
+    c += R"(#define _GNU_SOURCE
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#if defined(_WIN32)
+#include <windows.h>
+#define CALL __stdcall
+#else
+#include <dlfcn.h>
+#define CALL
+#endif
+
+typedef int32_t d5813_arg16;
+
+)" + region_tables() +
+         R"(
+typedef struct Side {
+    void* lib;
+    unsigned char* base[REGIONS];
+    unsigned long long results[8192];
+    int count;
+} Side;
+
+static void* fn(Side* s, const char* export_name, const char* c_name) {
+    void* p;
+#if defined(_WIN32)
+    (void)c_name;
+    p = (void*)GetProcAddress((HMODULE)s->lib, export_name);
+#else
+    (void)export_name;
+    p = dlsym(s->lib, c_name);
+#endif
+    if (!p) {
+        fprintf(stderr, "repro: %s is not exported\n", export_name);
+        exit(2);
+    }
+    return p;
+}
+
+/* An address as (region, offset), so the two sides compare. */
+static inline unsigned long long address(Side* s, void* p) {
+    int r;
+    for (r = 0; r < REGIONS; ++r) {
+        unsigned char* b = (unsigned char*)p;
+        if (s->base[r] && b >= s->base[r] && b <= s->base[r] + region_bytes[r])
+            return ((unsigned long long)(r + 1) << 32) | (unsigned long long)(b - s->base[r]);
+    }
+    return (unsigned long long)(uintptr_t)p;
+}
+
+static inline unsigned long long real(double x) {
+    unsigned long long u;
+    memcpy(&u, &x, 8);
+    return u;
+}
+
+static inline double dbl(unsigned long long u) {
+    double x;
+    memcpy(&x, &u, 8);
+    return x;
+}
+
+static void open_side(Side* s, const char* path) {
+    int r;
+    memset(s, 0, sizeof *s);
+#if defined(_WIN32)
+    s->lib = (void*)LoadLibraryA(path);
+#else
+    s->lib = dlmopen(LM_ID_NEWLM, path, RTLD_NOW | RTLD_LOCAL);
+#endif
+    if (!s->lib) {
+        fprintf(stderr, "repro: cannot load %s\n", path);
+        exit(2);
+    }
+    for (r = 0; r < OWNED; ++r) s->base[r] = (unsigned char*)calloc(1, region_bytes[r] + 16);
+}
+
+static inline void host_write(Side* s, int region, size_t offset, uint32_t value, size_t bytes) {
+    if (s->base[region]) memcpy(s->base[region] + offset, &value, bytes);
+}
+
+/* A caller array of addresses before the call, one per array region. */
+static unsigned char saved[REGIONS][64 * 1024];
+
+static inline void save(Side* s, int region, size_t offset, size_t count) {
+    memcpy(saved[region], s->base[region] + offset, count * sizeof(void*));
+}
+
+/* Addresses the call wrote into a caller array, as (region, offset). */
+static inline void canonical(Side* s, int region, size_t offset, size_t count) {
+    size_t i;
+    for (i = 0; i < count; ++i) {
+        unsigned char* at = s->base[region] + offset + i * sizeof(void*);
+        void* p;
+        uintptr_t v;
+        unsigned long long o;
+        if (memcmp(at, saved[region] + i * sizeof(void*), sizeof(void*)) == 0) continue;
+        memcpy(&p, at, sizeof p);
+        o = address(s, p);
+        if (o >> 32 == 0) continue;
+        v = ((uintptr_t)0xE << (8 * sizeof(void*) - 4)) | ((uintptr_t)((o >> 32) - 1) << 20) |
+            (uintptr_t)(o & 0xffffffffu);
+        memcpy(at, &v, sizeof v);
+    }
+}
+
+)";
+    c += set_up_code() + read_back_code() + "static void run(Side* s) {\n";
+    for (const Step& step : steps) {
+        char line[200];
+        if (step.fn < 0) {
+            std::snprintf(line, sizeof line, "    host_write(s, %d, %u, 0x%xu, %d);\n", step.region,
+                          step.offset, step.value, step.bytes);
+            c += line;
+            continue;
+        }
+        const Export& e = exports()[static_cast<std::size_t>(step.fn)];
+        c += "    /* " + step_text(step) + " */\n";
+        std::string after;
+        for (std::size_t i = 0; i < e.params.size(); ++i) {
+            const std::size_t count = address_elements(e, step, i);
+            if (count == 0) continue;
+            const Arg& a = step.args[i];
+            std::snprintf(line, sizeof line, "(s, %d, %" PRIu64 ", %zu);\n", a.region, a.v, count);
+            c += std::string("    save") + line;
+            after += std::string("    canonical") + line;
+        }
+        c += result_of(e, callee(e) + "(" + c_args(e, step.args.data()) + ")") + after;
+    }
+    c += R"(    read_back(s);
+}
+
+int main(int argc, char** argv) {
+    static Side a, b;
+    int i, r;
+    if (argc != 3) {
+        fprintf(stderr, "usage: repro LIBRARY OTHER\n");
+        return 2;
+    }
+    open_side(&a, argv[1]);
+    open_side(&b, argv[2]);
+    set_up(&a);
+    set_up(&b);
+    printf("running the sequence on %s\n", argv[1]);
+    fflush(stdout);
+    run(&a);
+    printf("running the sequence on %s\n", argv[2]);
+    fflush(stdout);
+    run(&b);
+    for (i = 0; i < a.count; ++i) {
+        if (a.results[i] != b.results[i]) {
+            printf("result %d differs: 0x%016llx in %s, 0x%016llx in %s\n", i + 1, a.results[i],
+                   argv[1], b.results[i], argv[2]);
+            return 1;
+        }
+    }
+    for (r = 0; r < REGIONS; ++r) {
+        size_t k;
+        if (!a.base[r] || !b.base[r]) continue;
+        for (k = 0; k < region_bytes[r]; ++k) {
+            if (a.base[r][k] != b.base[r][k]) {
+                printf("%s byte %u differs: 0x%02x in %s, 0x%02x in %s\n", region_names[r],
+                       (unsigned)k, a.base[r][k], argv[1], b.base[r][k], argv[2]);
+                return 1;
+            }
+        }
+    }
+    printf("the libraries agree\n");
+    return 0;
+}
+)";
+    return c;
+}
+
+std::string compare_exports(const Side& a, const Side& b, std::string& c_check) {
+    std::size_t n = 0;
+    const ExportRow* rows = export_rows(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const ExportRow& r = rows[i];
+        const bool in_a = a.library.by_name(r) != nullptr, in_b = b.library.by_name(r) != nullptr;
+        const bool ord_a = a.library.by_ordinal(r) == a.library.by_name(r);
+        const bool ord_b = b.library.by_ordinal(r) == b.library.by_name(r);
+        if (in_a != in_b || ord_a != ord_b) {
+            char check[512];
+            std::snprintf(
+                check, sizeof check,
+                "    report(\"%s\", bind(a, \"%s\", \"%s\", %d), bind(b, \"%s\", \"%s\", %d));\n",
+                r.export_name, r.export_name, r.c_name, r.ordinal, r.export_name, r.c_name,
+                r.ordinal);
+            c_check = check;
+            if (in_a != in_b) {
+                return std::string(r.export_name) +
+                       (in_a ? " is exported by the library, not by the other"
+                             : " is exported by the other, not by the library");
+            }
+            return std::string("ordinal ") + std::to_string(r.ordinal) + " names " + r.export_name +
+                   (ord_a ? " in the library, another function in the other"
+                          : " in the other, another function in the library");
+        }
+    }
+    return "";
+}
+
+std::string export_reproducer(const std::string& library, const std::string& other,
+                              const std::string& what, const std::string& check) {
+    return "/* Two DATA5813 libraries whose export tables differ, found by\n"
+           " * d5813-conform --against:\n *   " +
+           library + "\n *   " + other + "\n * " + what +
+           "\n"
+           " * Run: repro LIBRARY OTHER; exit status 1 when they differ. */\n" +
+           R"(#define _GNU_SOURCE
+#include <stdio.h>
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+static int differ;
+
+/* 0: not exported; 1: exported and its ordinal names it; 2: exported, its
+ * ordinal names another function. */
+static int bind(void* lib, const char* export_name, const char* c_name, int ordinal) {
+#if defined(_WIN32)
+    FARPROC named = GetProcAddress((HMODULE)lib, export_name);
+    (void)c_name;
+    if (!named) return 0;
+    return GetProcAddress((HMODULE)lib, MAKEINTRESOURCEA(ordinal)) == named ? 1 : 2;
+#else
+    (void)export_name;
+    (void)ordinal;
+    return dlsym(lib, c_name) ? 1 : 0;
+#endif
+}
+
+static void report(const char* name, int a, int b) {
+    static const char* const how[] = {"not exported", "exported at its ordinal",
+                                      "exported, its ordinal names another function"};
+    printf("%s: %s in the library, %s in the other\n", name, how[a], how[b]);
+    differ = differ || a != b;
+}
+
+int main(int argc, char** argv) {
+    void* a;
+    void* b;
+    if (argc != 3) return 2;
+#if defined(_WIN32)
+    a = (void*)LoadLibraryA(argv[1]);
+    b = (void*)LoadLibraryA(argv[2]);
+#else
+    a = dlmopen(LM_ID_NEWLM, argv[1], RTLD_NOW | RTLD_LOCAL);
+    b = dlmopen(LM_ID_NEWLM, argv[2], RTLD_NOW | RTLD_LOCAL);
+#endif
+    if (!a || !b) return 2;
+)" + check +
+           R"(    return differ;
+}
+)";
+}
+
+}  // namespace d5813_conform
