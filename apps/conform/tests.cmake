@@ -70,7 +70,8 @@ d5813_conform_case(short_run_calls RC 0
 
 # The runner's reading of the table's arguments and its merge of the calls
 # per export.
-add_executable(d5813_conform_unit_tests tests/coverage_test.cpp call_coverage.cpp arguments.cpp)
+add_executable(d5813_conform_unit_tests ${PROJECT_SOURCE_DIR}/tests/conform/coverage_test.cpp
+                                        call_coverage.cpp arguments.cpp)
 target_include_directories(d5813_conform_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(d5813_conform_unit_tests PRIVATE d5813_catalogue GTest::gtest_main d5813_warnings)
 if(WIN32)
