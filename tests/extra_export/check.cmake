@@ -3,7 +3,7 @@
 # names it as having no cases. Run as
 #   cmake -DSOURCE=<tree> -DBUILD=<dir> -DPYTHON=<python> -P check.cmake
 set(_probe d5813_extra_probe)
-execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${BUILD} -DCMAKE_BUILD_TYPE=Release
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${BUILD} -DCMAKE_BUILD_TYPE=RelWithDebInfo
                         -DD5813_TEST_EXTRA_EXPORT=ON -DD5813_WARNINGS_AS_ERRORS=ON
                 RESULT_VARIABLE _rc OUTPUT_QUIET)
 if(NOT _rc EQUAL 0)
