@@ -420,10 +420,14 @@ function d_mixmixno(index: TD5813Arg16): SmallInt;
 function d_mixtracenum(index: TD5813Arg16): SmallInt;
   {$IFDEF D5813_STDCALL}stdcall; external DATA5813Library name '_d_mixtracenum@4';
   {$ELSE}cdecl; external DATA5813Library name 'd_mixtracenum';{$ENDIF}
-function dg_GetEventTable2(mode: LongInt; start: LongInt; count: LongInt; entries: Pointer; numbers: PSmallInt; wavelens: PLongInt): LongInt;
+function dg_GetEventTable2(
+    mode: LongInt; start: LongInt; count: LongInt; entries: Pointer; numbers: PSmallInt;
+    wavelens: PLongInt): LongInt;
   {$IFDEF D5813_STDCALL}stdcall; external DATA5813Library name '_dg_GetEventTable2@24';
   {$ELSE}cdecl; external DATA5813Library name 'dg_GetEventTable2';{$ENDIF}
-function dg_GetEventTable(mode: LongInt; start: LongInt; count: LongInt; entries: PPointer; numbers: PSmallInt; wavelens: PLongInt): LongInt;
+function dg_GetEventTable(
+    mode: LongInt; start: LongInt; count: LongInt; entries: PPointer; numbers: PSmallInt;
+    wavelens: PLongInt): LongInt;
   {$IFDEF D5813_STDCALL}stdcall; external DATA5813Library name '_dg_GetEventTable@24';
   {$ELSE}cdecl; external DATA5813Library name 'dg_GetEventTable';{$ENDIF}
 // the C function d_mixeventtable; ordinal 82, an addition of this library
@@ -474,7 +478,8 @@ function d_autowork(area: TD5813Arg16): Pointer;
 
 // --- Frame, registration and addresses
 
-function d_SetAddr5813(slot: TD5813Arg16; record_: Pointer; logdata: Pointer; lindata: Pointer): Pointer;
+function d_SetAddr5813(
+    slot: TD5813Arg16; record_: Pointer; logdata: Pointer; lindata: Pointer): Pointer;
   {$IFDEF D5813_STDCALL}stdcall; external DATA5813Library name '_d_SetAddr5813@16';
   {$ELSE}cdecl; external DATA5813Library name 'd_SetAddr5813';{$ENDIF}
 function d_att1(slot: TD5813Arg16): Pointer;

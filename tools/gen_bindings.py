@@ -305,14 +305,15 @@ def pascal(rows, constants, structs):
         for r in group:
             args = "; ".join(f"{safe_name(a.name, PAS_KEYWORDS)}: {PAS_ARG[a.type]}"
                              for a in r.arguments)
-            args = f"({args})" if args else ""
             note = row_note(r)
             if note:
                 out += wrap_comment("//", note)
-            if r.result == "void":
-                out.append(f"procedure {r.key}{args};")
+            kind = "procedure" if r.result == "void" else "function"
+            tail = ";" if r.result == "void" else f": {PAS_RESULT[r.result]};"
+            if args:
+                out += wrap_call(f"{kind} {r.key}(", args, ")" + tail, sep="; ")
             else:
-                out.append(f"function {r.key}{args}: {PAS_RESULT[r.result]};")
+                out.append(f"{kind} {r.key}{tail}")
             out.append(f"  {{$IFDEF D5813_STDCALL}}stdcall; external DATA5813Library name "
                        f"'{r.decorated}';")
             out.append(f"  {{$ELSE}}cdecl; external DATA5813Library name '{r.c_name}';{{$ENDIF}}")
@@ -470,18 +471,18 @@ def csharp(rows, constants, structs):
     return "\n".join(out) + "\n"
 
 
-def wrap_call(head, arguments, tail, width=100):
+def wrap_call(head, arguments, tail, width=100, sep=", "):
     """head + arguments + tail, the arguments continued on lines of their own when too long."""
     if len(head) + len(arguments) + len(tail) <= width:
         return [head + arguments + tail]
     indent = " " * (len(head) - len(head.lstrip()) + 4)
     lines, line = [head.rstrip()], indent
-    for part in arguments.split(", "):
-        if len(line) + len(part) + 2 > width and line != indent:
+    for part in arguments.split(sep):
+        if len(line) + len(part) + len(sep) > width and line != indent:
             lines.append(line.rstrip())
             line = indent
-        line += part + ", "
-    lines.append(line[:-2] + tail)
+        line += part + sep
+    lines.append(line[: -len(sep)] + tail)
     return lines
 
 
