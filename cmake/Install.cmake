@@ -6,6 +6,7 @@
 #   lib/DATA5813.def (GNU ld, dlltool), lib/DATA5813-msvc.def (lib /def) (Windows)
 #   lib/cmake/DATA5813/DATA5813{Config,ConfigVersion,Targets}.cmake
 #   lib/pkgconfig/data5813.pc
+#   bindings/DATA5813.{pas,cs,bas}   (Windows; elsewhere share/DATA5813/bindings)
 #   LICENSE, CHANGELOG.md, README.md, examples/  (Windows: at the top;
 #                                     elsewhere in share/doc/DATA5813)
 #
@@ -114,3 +115,13 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
         DESTINATION ${D5813_INSTALL_DOCS_DIR} COMPONENT Documentation)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples DESTINATION ${D5813_INSTALL_DOCS_DIR}
         COMPONENT Documentation)
+
+# The declarations for Pascal, C# and Visual Basic, beside the header.
+if(WIN32)
+  set(D5813_INSTALL_BINDINGS_DIR bindings)
+else()
+  set(D5813_INSTALL_BINDINGS_DIR ${CMAKE_INSTALL_DATADIR}/DATA5813/bindings)
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/bindings/DATA5813.pas ${PROJECT_SOURCE_DIR}/bindings/DATA5813.cs
+              ${PROJECT_SOURCE_DIR}/bindings/DATA5813.bas
+        DESTINATION ${D5813_INSTALL_BINDINGS_DIR} COMPONENT Development)

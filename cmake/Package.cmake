@@ -7,11 +7,13 @@
 #     lib/      DATA5813.lib (MSVC), libDATA5813.dll.a (MinGW), DATA5813.def,
 #               cmake/DATA5813/, pkgconfig/
 #     include/  data5813.h
+#     bindings/ DATA5813.pas, DATA5813.cs, DATA5813.bas (Pascal, C#, Visual Basic)
 #     examples/ LICENSE CHANGELOG.md README.md
 #   Windows, beside it: DATA5813-<version>-win32-symbols.zip
 #     bin/      DATA5813.pdb (Microsoft's debuggers), DATA5813.dll.debug (gdb)
 #   Linux: DATA5813-<version>-linux-<processor>.tar.gz, the same tree with the
-#     documents and examples under share/doc/DATA5813.
+#     documents and examples under share/doc/DATA5813 and the bindings under
+#     share/DATA5813/bindings.
 #
 # Built by `cmake --build <build dir> --target package` (or cpack in it).
 # A host project that takes DATA5813 in with add_subdirectory packages

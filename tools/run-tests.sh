@@ -26,6 +26,7 @@ packages=(
   lld-14 llvm-14
   gcc-multilib g++-multilib
   doxygen python3-jsonschema
+  fpc mono-mcs mono-runtime
 )
 
 install_packages() {
@@ -83,12 +84,22 @@ run_preset() {
 step "clang-format"
 git ls-files '*.h' '*.c' '*.cpp' | xargs clang-format --dry-run --Werror
 
-step "independent vectors are current"
+step "independent vectors and the bindings are current"
 python3 tools/gen_vectors.py --check
 python3 tools/gen_bench_pow10.py --check
 python3 fuzz/make_corpus.py --check
+python3 tools/gen_bindings.py --check
 
 run_preset native
+# The Pascal and C# hosts are built only where fpc and mono are found; here they
+# must have run.
+native_tests=$(ctest --preset native -N)
+for test in d5813_bindings_pascal d5813_bindings_csharp; do
+  grep -q "$test" <<<"$native_tests" || {
+    echo "run-tests: $test was not configured (fpc, mono-mcs, mono-runtime?)" >&2
+    exit 1
+  }
+done
 
 step "docs: the HTML reference of the header"
 cmake --build --preset native --target docs

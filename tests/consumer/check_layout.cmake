@@ -1,8 +1,8 @@
 # Checks that PREFIX holds exactly the files a host build gets: the header,
 # the library, the CMake package and the pkg-config file, the programs, the
-# documents and examples, and nothing of the tests or of GoogleTest.
-# The documents and the examples go to DOCSDIR.
-#   PREFIX BINDIR LIBDIR INCLUDEDIR DOCSDIR VERSION SOVERSION WINDOWS DEF_FILE
+# documents and examples, the other languages' declarations, and nothing of the tests or of
+# GoogleTest. The documents and the examples go to DOCSDIR, the declarations to BINDINGSDIR.
+#   PREFIX BINDIR LIBDIR INCLUDEDIR DOCSDIR BINDINGSDIR VERSION SOVERSION WINDOWS DEF_FILE
 #   SOURCE_DIR MSVC_LIB (whether the build made DATA5813.lib)
 set(_pkg ${LIBDIR}/cmake/DATA5813)
 if(DOCSDIR STREQUAL ".")
@@ -14,6 +14,7 @@ file(GLOB_RECURSE _examples LIST_DIRECTORIES false RELATIVE "${SOURCE_DIR}" "${S
 list(TRANSFORM _examples PREPEND "${_docs}")
 set(_expected
   ${_docs}LICENSE ${_docs}CHANGELOG.md ${_docs}README.md ${_examples}
+  ${BINDINGSDIR}/DATA5813.pas ${BINDINGSDIR}/DATA5813.cs ${BINDINGSDIR}/DATA5813.bas
   ${INCLUDEDIR}/data5813.h
   ${_pkg}/DATA5813Config.cmake
   ${_pkg}/DATA5813ConfigVersion.cmake
