@@ -12,7 +12,7 @@
 # d5813_generate_x64_exports(<table> <out dir> [EXTRA]) writes
 #   <out dir>/x64/DATA5813.def         the DLL's link: name = function @ordinal
 #   <out dir>/x64/DATA5813-import.def  the import libraries' input: each
-#                                      named export once, by name
+#                                      named export once, imported by name
 # Rows of the family "extra" count only with EXTRA, as for the 32-bit table.
 function(d5813_generate_x64_exports table out_dir)
   cmake_parse_arguments(_g "EXTRA" "" "" ${ARGN})
@@ -80,7 +80,7 @@ function(d5813_generate_x64_exports table out_dir)
       string(APPEND _def "    ${_export}_${_ord} = ${_fn} @${_ord} NONAME\n")
     else()
       string(APPEND _def "    ${_export} = ${_fn} @${_ord}\n")
-      string(APPEND _import "    ${_export}\n")
+      string(APPEND _import "    ${_export} @${_ord}\n")
     endif()
   endforeach()
   file(CONFIGURE OUTPUT ${out_dir}/x64/DATA5813.def CONTENT "${_def}" @ONLY)

@@ -3,8 +3,16 @@
 # bin/DATA5813.dll): compiled by clang for i686-pc-windows-msvc and linked by
 # lld-link with its default options, /SAFESEH among them. No Windows SDK is
 # at hand, so the few SDK declarations and system import libraries the
-# examples need come from tests/consumer/msvc.
-#   PREFIX OUT EXAMPLES STANDIN CLANG LLD_LINK DLLTOOL
+# examples need come from tests/consumer/msvc. MACHINE x64 builds them for
+# x86_64-pc-windows-msvc against the x64 tree instead.
+#   PREFIX OUT EXAMPLES STANDIN CLANG LLD_LINK DLLTOOL [MACHINE]
+if(MACHINE STREQUAL "x64")
+  set(_target x86_64-pc-windows-msvc)
+  set(_dlltool_machine i386:x86-64)
+else()
+  set(_target i686-pc-windows-msvc)
+  set(_dlltool_machine i386)
+endif()
 file(REMOVE_RECURSE "${OUT}")
 file(MAKE_DIRECTORY "${OUT}")
 
@@ -18,9 +26,17 @@ function(run)
 endfunction()
 
 # The system import libraries, in the short import format as the SDK's are.
-run("${DLLTOOL}" -m i386 -k -d "${STANDIN}/kernel32.def" -l kernel32.lib)
-run("${DLLTOOL}" -m i386 -d "${STANDIN}/msvcrt.def" -l msvcrt.lib)
-set(_cflags --target=i686-pc-windows-msvc -O2 -Wall -Wextra -Werror
+set(_kernel32_def "${STANDIN}/kernel32.def")
+if(MACHINE STREQUAL "x64")
+  # x64 names carry no argument bytes.
+  file(READ "${_kernel32_def}" _def)
+  string(REGEX REPLACE "@[0-9]+" "" _def "${_def}")
+  set(_kernel32_def "${OUT}/kernel32.def")
+  file(WRITE "${_kernel32_def}" "${_def}")
+endif()
+run("${DLLTOOL}" -m ${_dlltool_machine} -k -d "${_kernel32_def}" -l kernel32.lib)
+run("${DLLTOOL}" -m ${_dlltool_machine} -d "${STANDIN}/msvcrt.def" -l msvcrt.lib)
+set(_cflags --target=${_target} -O2 -Wall -Wextra -Werror
     -I "${STANDIN}/include" -I "${PREFIX}/include")
 run("${CLANG}" ${_cflags} -c "${STANDIN}/crt0.c" -o crt0.obj)
 
