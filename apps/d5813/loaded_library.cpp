@@ -51,13 +51,8 @@ void* LoadedLibrary::resolve(const char* export_name, const char* c_name, int32_
     if (!found()) return nullptr;
 #if defined(_WIN32)
     // x64 exports the plain C names; 32-bit Windows the decorated ones.
-#if defined(_WIN64)
-    (void)export_name;
-    const FARPROC by_name = GetProcAddress(module_, c_name);
-#else
-    (void)c_name;
-    const FARPROC by_name = GetProcAddress(module_, export_name);
-#endif
+    const bool plain_names = sizeof(void*) == 8;
+    const FARPROC by_name = GetProcAddress(module_, plain_names ? c_name : export_name);
     if (ordinal != 0) {
         const FARPROC by_ordinal =
             GetProcAddress(module_, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(ordinal)));

@@ -94,14 +94,11 @@ void Library::close() {
 
 void* Library::by_name(const ExportRow& row) const {
     if (!handle_) return nullptr;
-#if defined(_WIN32)
-    // x64 exports the plain C names; 32-bit Windows the decorated ones.
 #if defined(_WIN64)
-    const char* name = row.c_name;
-#else
-    const char* name = row.export_name;
-#endif
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
+    // x64 exports the plain C names; 32-bit Windows the decorated ones.
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), row.c_name));
+#elif defined(_WIN32)
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), row.export_name));
 #else
     return dlsym(handle_, row.c_name);
 #endif
