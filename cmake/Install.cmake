@@ -48,10 +48,13 @@ endif()
 set(D5813_INSTALL_DEF_FILE ${CMAKE_INSTALL_LIBDIR}/DATA5813.def)
 if(WIN32)
   set(D5813_INSTALLS_DEF_FILE TRUE)
-  install(FILES ${D5813_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
-  # The same table as Microsoft's lib /def: reads it.
-  install(FILES ${D5813_MSVC_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR}
-          COMPONENT Development)
+  install(FILES ${D5813_DLL_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
+  # The same table as Microsoft's lib /def: reads it (32-bit: x64 has no
+  # decoration, so one file serves both there).
+  if(D5813_MSVC_DEF_FILE)
+    install(FILES ${D5813_MSVC_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR}
+            COMPONENT Development)
+  endif()
 else()
   set(D5813_INSTALLS_DEF_FILE FALSE)
 endif()

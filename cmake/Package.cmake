@@ -2,7 +2,7 @@
 # the debug information, as one archive a host team unpacks and builds
 # against.
 #
-#   Windows: DATA5813-<version>-win32.zip
+#   Windows: DATA5813-<version>-win32.zip (win64 for the x64 DLL)
 #     bin/      DATA5813.dll and every program the project installs
 #     lib/      DATA5813.lib (MSVC), libDATA5813.dll.a (MinGW), DATA5813.def,
 #               cmake/DATA5813/, pkgconfig/
@@ -30,6 +30,9 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win32)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(CPACK_SYSTEM_NAME win64)
+  endif()
 else()
   set(CPACK_GENERATOR TGZ)
   string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" CPACK_SYSTEM_NAME)

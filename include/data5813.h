@@ -21,9 +21,10 @@
  *   position p standing for 1300 + 0.8 p nm.
  *
  * Argument conventions:
- * - Every argument takes a 4-byte place (8 bytes for a double). Arguments of
- *   type d5813_arg16 are 16-bit values in such a place: only their low 16
- *   bits count (slot 65538 is slot 2).
+ * - Every argument takes a 4-byte place (8 bytes for a double) on 32-bit x86;
+ *   on x64 each takes one 8-byte register or stack place of the platform's
+ *   one calling convention. Arguments of type d5813_arg16 are 16-bit values
+ *   in a 32-bit integer: only their low 16 bits count (slot 65538 is slot 2).
  * - Parameter accessors take (slot, value, set): a set flag whose low 16 bits
  *   are nonzero writes, zero reads. Graph accessors (dg_cd / dg_sa) write only
  *   when the flag's low 16 bits are exactly 1. #D5813_WRITE and #D5813_READ
@@ -53,6 +54,16 @@
  *   signalling NaN comes back quiet, and a subnormal one is a host's own store
  *   away from the underflow exception, if the host has unmasked it.
  *
+ * 64-bit builds (the x64 DLL, Linux x86-64): addresses are 8 bytes wherever
+ * they are results, arguments or elements of caller arrays (the entries of
+ * dg_GetEventTable(), the cell of dg_cdGraphData()). The record's `logdata`
+ * and `lindata` fields stay 4 bytes, as the record's layout is the same on
+ * every target: d_SetAddr5813() stores the low 32 bits of each array
+ * address there and keeps the whole address beside the slot, and
+ * d_logdata() / d_lindata() give that whole address back while the field
+ * still holds its low half, and otherwise the field's value (a host that
+ * writes the field itself on a 64-bit build gets a 32-bit value back).
+ *
  * Compiles as C99 and as C++ (C++98 and later).
  */
 #ifndef DATA5813_H
@@ -80,7 +91,8 @@
 
 /** @def D5813_CALL
  * Calling convention of every export: `__stdcall` on 32-bit Windows, the
- * platform's default elsewhere. */
+ * platform's default elsewhere (x64 Windows has one calling convention; its
+ * DLL exports the plain C names at the 32-bit DLL's ordinals). */
 #if defined(_WIN32) && !defined(_WIN64)
 #define D5813_CALL __stdcall
 #else
@@ -692,7 +704,9 @@ D5813_API const void* D5813_CALL d_SetCapaAddr5813(const void* table);
 
 /** Address of the mixed event table (a #d5813_mix_table, at its mix_count), which the host
  * writes. Exported as `_d_mixeventnum@0` and, under its own name, as `_d_mixeventtable@0`;
- * C++ hosts may also call it as `d_mixeventnum()`.
+ * C++ hosts may also call it as `d_mixeventnum()`. The x64 DLL, whose names carry no
+ * argument bytes, exports it as `d_mixeventtable` and at ordinal 49 without a name: there
+ * `d_mixeventnum` is the one with an index.
  * @return the table's address, the same for the life of the process. */
 D5813_API void* D5813_CALL d_mixeventtable(void);
 /** The mixed event table's count.
@@ -706,7 +720,7 @@ D5813_API void* D5813_CALL d_Deventtbl(d5813_arg16 index);
  * @param index mix entry 0..32767 (low 16 bits), not compared with mix_count
  * @return the field; 0 for a negative index. */
 D5813_API int16_t D5813_CALL d_mixtracenum(d5813_arg16 index);
-/** `event_no` of a mix entry (exported as `_d_mixeventnum@4`).
+/** `event_no` of a mix entry (exported as `_d_mixeventnum@4`; `d_mixeventnum` on x64).
  * @param index mix entry 0..32767 (low 16 bits), not compared with mix_count
  * @return the field; 0 for a negative index. */
 D5813_API int16_t D5813_CALL d_mixeventnum(d5813_arg16 index);

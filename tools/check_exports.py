@@ -11,6 +11,13 @@
       the built DLL's export table (objdump -p): exactly the table's names at
       its ordinals, second names at their twin's address, nothing else, and no
       imports at all (the DLL depends on no other DLL, not even the system's).
+  check_exports.py dll64 --def DATA5813.def --dll DATA5813.dll --objdump OBJDUMP
+      the x64 DLL, which has one calling convention: exactly the table's
+      names without decoration at its ordinals; where two names differ only
+      in their decoration (_d_mixeventnum@0, _d_mixeventnum@4) the one whose
+      C name it is keeps it and the other is exported by ordinal alone, at
+      the address of its C name's export; second names at their twin's
+      address, nothing else, and no imports.
   check_exports.py so   --def DATA5813.def --so libDATA5813.so --nm NM
       the Linux library's dynamic symbols (nm -D --defined-only): exactly the
       table's C names, second names at their twin's address.
@@ -145,6 +152,66 @@ def check_dll(rows, dll, objdump, problems):
         problems.append(f"DLL imports from {dll_name}")
 
 
+def plain(export):
+    return export[1:].split("@")[0]
+
+
+def check_dll64(rows, dll, objdump, problems):
+    dump = run([objdump, "-p", dll])
+    base = int(re.search(r"Ordinal Base\s+(\d+)", dump).group(1))
+    addresses = {}
+    for m in re.finditer(r"^\s*\[\s*\d+\]\s*\+base\[\s*(\d+)\]\s+([0-9a-fA-F]+)\s+Export RVA", dump, re.M):
+        addresses[int(m.group(1))] = int(m.group(2), 16)
+    table = dump.split("[Ordinal/Name Pointer] Table", 1)[1]
+    names = {}
+    for m in re.finditer(r"^\s*\[\s*(\d+)\]\s+(\S+)\s*$", table, re.M):
+        names[m.group(2)] = int(m.group(1)) + base
+
+    # The plain name of each row; a name several rows would take belongs to
+    # the row whose C name it is, and the others go by ordinal.
+    users = {}
+    for r in rows:
+        users.setdefault(plain(r.export), []).append(r)
+    expected, by_ordinal_only = {}, []
+    for name, group in users.items():
+        owners = [r for r in group if len(group) == 1 or r.c_name == name]
+        if len(owners) != 1:
+            problems.append(f"{name}: no one export of the table can take it on x64")
+            continue
+        expected[name] = owners[0].ordinal
+        by_ordinal_only += [r for r in group if r is not owners[0]]
+
+    if names != expected:
+        for name in sorted(set(names) - set(expected)):
+            problems.append(f"DLL exports {name}, which is not in the table")
+        for name in sorted(set(expected) - set(names)):
+            problems.append(f"DLL does not export {name}")
+        for name in sorted(set(names) & set(expected)):
+            if names[name] != expected[name]:
+                problems.append(f"DLL exports {name} at ordinal {names[name]}, table says {expected[name]}")
+    unnamed = {o for o, rva in addresses.items() if rva} - set(names.values())
+    for r in by_ordinal_only:
+        if r.ordinal not in unnamed:
+            problems.append(f"ordinal {r.ordinal} ({r.export}) is not exported by ordinal alone")
+        elif r.c_name not in names or addresses[r.ordinal] != addresses.get(names[r.c_name]):
+            problems.append(f"ordinal {r.ordinal} ({r.export}) is not at the address of {r.c_name}")
+        unnamed.discard(r.ordinal)
+    for ordinal in sorted(unnamed):
+        problems.append(f"DLL exports ordinal {ordinal} without a name")
+    for second, first in TWINS.items():
+        a, b = addresses.get(names.get(plain(second))), addresses.get(names.get(plain(first)))
+        if a is None or a != b:
+            problems.append(f"{plain(second)} is not at the address of {plain(first)}")
+    seen = {}
+    for r in rows:
+        rva = addresses.get(r.ordinal)
+        if rva in seen and seen[rva].internal != r.internal:
+            problems.append(f"ordinal {r.ordinal} ({r.export}) shares its address with {seen[rva].export}")
+        seen.setdefault(rva, r)
+    for dll_name in re.findall(r"DLL Name:\s*(\S+)", dump):
+        problems.append(f"DLL imports from {dll_name}")
+
+
 def check_so(rows, so, nm, problems):
     listing = run([nm, "-D", "--defined-only", so])
     symbols = {}
@@ -170,7 +237,7 @@ def check_so(rows, so, nm, problems):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("what", choices=["def", "dll", "so"])
+    parser.add_argument("what", choices=["def", "dll", "dll64", "so"])
     parser.add_argument("--def", dest="def_file", required=True)
     parser.add_argument("--dll")
     parser.add_argument("--objdump", default="objdump")
@@ -183,6 +250,8 @@ def main():
     check_table(rows, problems)
     if args.what == "dll":
         check_dll(rows, args.dll, args.objdump, problems)
+    elif args.what == "dll64":
+        check_dll64(rows, args.dll, args.objdump, problems)
     elif args.what == "so":
         check_so(rows, args.so, args.nm, problems)
     for p in problems:

@@ -5,6 +5,7 @@
 #   sanitize    the same under ASan + UBSan, stopping at the first report
 #   windows     the 32-bit DLL, its tests run under wine against the real DLL,
 #               and its release package
+#   windows-x64 the same for the 64-bit DLL under 64-bit wine
 #   user        plain Release builds as a user makes them, GCC and clang
 #   tsan        the thread check under ThreadSanitizer
 #   fuzz        the call-sequence fuzzer for about a minute on its seed corpus
@@ -22,7 +23,8 @@ packages=(
   googletest libgtest-dev
   nlohmann-json3-dev
   gcc-mingw-w64-i686 g++-mingw-w64-i686 binutils-mingw-w64-i686
-  wine wine32:i386
+  gcc-mingw-w64-x86-64 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
+  wine wine32:i386 wine64
   lld-14 llvm-14
   gcc-multilib g++-multilib
   doxygen python3-jsonschema
@@ -119,6 +121,15 @@ grep -q d5813_msvc_consumer_host <<<"$windows_tests" || {
 }
 step "windows: release package"
 cmake --build --preset windows --target package
+
+run_preset windows-x64
+windows_x64_tests=$(ctest --preset windows-x64 -N)
+grep -q d5813_msvc_consumer_host <<<"$windows_x64_tests" || {
+  echo "run-tests: the x64 MSVC-model host tests were not configured (lld-link, llvm-dlltool?)" >&2
+  exit 1
+}
+step "windows-x64: release package"
+cmake --build --preset windows-x64 --target package
 
 run_preset tsan
 run_preset fuzz

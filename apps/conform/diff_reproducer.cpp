@@ -208,7 +208,10 @@ typedef struct Side {
 
 static void* fn(Side* s, const char* export_name, const char* c_name) {
     void* p;
-#if defined(_WIN32)
+#if defined(_WIN64) /* x64 exports the plain C names */
+    (void)export_name;
+    p = (void*)GetProcAddress((HMODULE)s->lib, c_name);
+#elif defined(_WIN32)
     (void)c_name;
     p = (void*)GetProcAddress((HMODULE)s->lib, export_name);
 #else
@@ -407,8 +410,13 @@ static int differ;
  * ordinal names another function. */
 static int bind(void* lib, const char* export_name, const char* c_name, int ordinal) {
 #if defined(_WIN32)
+#if defined(_WIN64) /* x64 exports the plain C names */
+    FARPROC named = GetProcAddress((HMODULE)lib, c_name);
+    (void)export_name;
+#else
     FARPROC named = GetProcAddress((HMODULE)lib, export_name);
     (void)c_name;
+#endif
     if (!named) return 0;
     return GetProcAddress((HMODULE)lib, MAKEINTRESOURCEA(ordinal)) == named ? 1 : 2;
 #else

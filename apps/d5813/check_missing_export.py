@@ -31,9 +31,12 @@ def main():
     data = open(args.library, "rb").read()
     windows = args.name.lower().endswith(".dll")
     # Same length, so every offset stays; on Windows the export name table
-    # keeps its order, as the changed letter follows the shared "_d5813_".
-    old, new = (b"_d5813_version@0\0", b"_d5813_versioX@0\0") if windows else (
-        b"\0d5813_version\0", b"\0d5813_versioX\0")
+    # keeps its order, as the changed letter follows the shared "_d5813_"
+    # (or "d5813_" in the x64 DLL, whose names are plain).
+    plain = (b"\0d5813_version\0", b"\0d5813_versioX\0")
+    old, new = (b"_d5813_version@0\0", b"_d5813_versioX@0\0") if windows else plain
+    if windows and old not in data:
+        old, new = plain
     if old not in data:
         sys.exit(f"{args.library}: no {old!r} to rename")
     open(os.path.join(args.dir, args.name), "wb").write(data.replace(old, new))

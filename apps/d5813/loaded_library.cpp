@@ -50,8 +50,9 @@ bool LoadedLibrary::found() const {
 void* LoadedLibrary::resolve(const char* export_name, const char* c_name, int32_t ordinal) const {
     if (!found()) return nullptr;
 #if defined(_WIN32)
-    (void)c_name;
-    const FARPROC by_name = GetProcAddress(module_, export_name);
+    // x64 exports the plain C names; 32-bit Windows the decorated ones.
+    const bool plain_names = sizeof(void*) == 8;
+    const FARPROC by_name = GetProcAddress(module_, plain_names ? c_name : export_name);
     if (ordinal != 0) {
         const FARPROC by_ordinal =
             GetProcAddress(module_, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(ordinal)));

@@ -1,6 +1,7 @@
-// Every export of the library as a host binds it: by decorated name, each
-// argument in a 32-bit place (8 bytes for a real), results in their own
-// width, one member per row of the export table.
+// Every export of the library as a host binds it: by decorated name on
+// 32-bit Windows (by C name on x64 and ELF), each argument in a 32-bit place
+// (8 bytes for a real), results in their own width, one member per row of
+// the export table.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +34,8 @@ struct Api {
 };
 
 class Library;
-// Binds every member by its decorated export name (on ELF by its C name).
+// Binds every member by its decorated export name (on x64 and ELF by its C
+// name).
 void bind(const Library& library, Api& api);
 
 }  // namespace d5813_conform

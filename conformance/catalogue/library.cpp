@@ -94,7 +94,10 @@ void Library::close() {
 
 void* Library::by_name(const ExportRow& row) const {
     if (!handle_) return nullptr;
-#if defined(_WIN32)
+#if defined(_WIN64)
+    // x64 exports the plain C names; 32-bit Windows the decorated ones.
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), row.c_name));
+#elif defined(_WIN32)
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), row.export_name));
 #else
     return dlsym(handle_, row.c_name);

@@ -1,7 +1,8 @@
 /* A host that loads DATA5813.dll at run time and binds its functions by their
  * decorated export names, as hosts that never link the import library do:
  * _name@N, where N is the bytes of the arguments (4 per argument, 8 per
- * double), and every function is __stdcall.
+ * double), and every function is __stdcall. The x64 DLL exports the plain C
+ * names at the same ordinals (x64 has one calling convention).
  *
  *   cl /nologo /W4 /I <package>\include bind_by_name.c
  */
@@ -16,6 +17,13 @@ typedef int32_t(__stdcall* access32_fn)(int32_t slot, int32_t value, int32_t set
 typedef double(__stdcall* disior_fn)(int32_t slot, int32_t count);
 typedef void*(__stdcall* table_fn)(void);
 typedef int32_t(__stdcall* version_fn)(void);
+
+/* The name GetProcAddress takes for a function with N bytes of arguments. */
+#if defined(_WIN64)
+#define EXPORT_NAME(name, bytes) #name
+#else
+#define EXPORT_NAME(name, bytes) "_" #name "@" #bytes
+#endif
 
 static d5813_trace_record record;
 static int failures = 0;
@@ -45,13 +53,20 @@ int main(void) {
         printf("DATA5813.dll not found\n");
         return 1;
     }
-    ini_commem = (ini_commem_fn)bind_export(dll, "_d_ini_commem@0");
-    set_addr = (set_addr_fn)bind_export(dll, "_d_SetAddr5813@16");
-    mcond_wavelen = (access32_fn)bind_export(dll, "_d2_mcond_wavelen@12");
-    disior = (disior_fn)bind_export(dll, "_d_disior@8");
+    ini_commem = (ini_commem_fn)bind_export(dll, EXPORT_NAME(d_ini_commem, 0));
+    set_addr = (set_addr_fn)bind_export(dll, EXPORT_NAME(d_SetAddr5813, 16));
+    mcond_wavelen = (access32_fn)bind_export(dll, EXPORT_NAME(d2_mcond_wavelen, 12));
+    disior = (disior_fn)bind_export(dll, EXPORT_NAME(d_disior, 8));
+#if defined(_WIN64)
+    /* One name is one export on x64: d_mixeventnum is the one with an
+     * index, and the argument-less one is d_mixeventtable, or ordinal 49. */
+    mixeventnum0 = (table_fn)(void (*)(void))GetProcAddress(dll, (const char*)(uintptr_t)49);
+    if (!mixeventnum0) ++failures;
+#else
     mixeventnum0 = (table_fn)bind_export(dll, "_d_mixeventnum@0");
-    mixeventtable = (table_fn)bind_export(dll, "_d_mixeventtable@0");
-    version = (version_fn)bind_export(dll, "_d5813_version@0");
+#endif
+    mixeventtable = (table_fn)bind_export(dll, EXPORT_NAME(d_mixeventtable, 0));
+    version = (version_fn)bind_export(dll, EXPORT_NAME(d5813_version, 0));
     if (failures) return failures;
 
     printf("DLL version %ld, header %d\n", (long)version(), DATA5813_VERSION);

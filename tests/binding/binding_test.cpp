@@ -41,9 +41,12 @@ public:
     }
     bool loaded() const { return handle_ != nullptr; }
 
-    // The address a host binds to the row's name.
+    // The address a host binds to the row's name: decorated on 32-bit
+    // Windows, the C name on x64 and ELF.
     void* by_name(const ExportRow& row) const {
-#if defined(_WIN32)
+#if defined(_WIN64)
+        return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), row.c_name));
+#elif defined(_WIN32)
         return reinterpret_cast<void*>(
             GetProcAddress(static_cast<HMODULE>(handle_), row.export_name));
 #else

@@ -7,7 +7,17 @@
 # msvcrt's own printf),
 # and the C run-time start-up and the system import libraries, in the short
 # import format as the SDK's are, come from tests/consumer/msvc.
-#   PREFIX OUT EXAMPLES STANDIN CLANG LLD_LINK DLLTOOL WINDOWS_H
+# MACHINE x64 builds them for x86_64-pc-windows-msvc against the x64 tree.
+#   PREFIX OUT EXAMPLES STANDIN CLANG LLD_LINK DLLTOOL WINDOWS_H [MACHINE]
+if(MACHINE STREQUAL "x64")
+  set(_target x86_64-pc-windows-msvc)
+  set(_dlltool_machine i386:x86-64)
+  set(_arch_macro -D_AMD64_=1)
+else()
+  set(_target i686-pc-windows-msvc)
+  set(_dlltool_machine i386)
+  set(_arch_macro -D_X86_=1)
+endif()
 file(REMOVE_RECURSE "${OUT}")
 file(MAKE_DIRECTORY "${OUT}")
 
@@ -21,11 +31,19 @@ function(run)
 endfunction()
 
 # The system import libraries, in the short import format as the SDK's are.
-run("${DLLTOOL}" -m i386 -k -d "${STANDIN}/kernel32.def" -l kernel32.lib)
-run("${DLLTOOL}" -m i386 -d "${STANDIN}/msvcrt.def" -l msvcrt.lib)
-set(_cflags --target=i686-pc-windows-msvc -O2 -Wall -Wextra -Werror)
+set(_kernel32_def "${STANDIN}/kernel32.def")
+if(MACHINE STREQUAL "x64")
+  # x64 names carry no argument bytes.
+  file(READ "${_kernel32_def}" _def)
+  string(REGEX REPLACE "@[0-9]+" "" _def "${_def}")
+  set(_kernel32_def "${OUT}/kernel32.def")
+  file(WRITE "${_kernel32_def}" "${_def}")
+endif()
+run("${DLLTOOL}" -m ${_dlltool_machine} -k -d "${_kernel32_def}" -l kernel32.lib)
+run("${DLLTOOL}" -m ${_dlltool_machine} -d "${STANDIN}/msvcrt.def" -l msvcrt.lib)
+set(_cflags --target=${_target} -O2 -Wall -Wextra -Werror)
 run("${CLANG}" ${_cflags} -c "${STANDIN}/crt0.c" -o crt0.obj)
-list(APPEND _cflags -D_X86_=1 -fgnuc-version=4.2.1 -D__USE_MINGW_ANSI_STDIO=0
+list(APPEND _cflags ${_arch_macro} -fgnuc-version=4.2.1 -D__USE_MINGW_ANSI_STDIO=0
      -isystem "${WINDOWS_H}" -I "${PREFIX}/include")
 
 foreach(_host host bind_by_name)

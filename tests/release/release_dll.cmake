@@ -3,8 +3,11 @@
 # inside (it names DATA5813.dll.debug instead) and no static constructors,
 # which nothing would run without the C run-time start-up. Its sections,
 # characteristics and version resource are check_image.py's.
-#   DLL OBJDUMP NM
+#   DLL OBJDUMP NM [POINTER_BYTES, 4 by default; 8 for x64]
 cmake_minimum_required(VERSION 3.20)
+if(NOT POINTER_BYTES)
+  set(POINTER_BYTES 4)
+endif()
 execute_process(COMMAND "${OBJDUMP}" -p -h "${DLL}" OUTPUT_VARIABLE _dump RESULT_VARIABLE _rc)
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} -p -h ${DLL} failed")
@@ -24,7 +27,7 @@ if(NOT EXISTS "${DLL}.debug")
 endif()
 
 # The constructor table between the linker's __CTOR_LIST__ and __DTOR_LIST__
-# holds only its two 4-byte end marks.
+# holds only its two end marks, one pointer each.
 if(EXISTS "${DLL}.debug")
   execute_process(COMMAND "${NM}" "${DLL}.debug" OUTPUT_VARIABLE _symbols)
   string(REGEX MATCH "([0-9a-f]+) T ___CTOR_LIST__" _match "${_symbols}")
@@ -33,7 +36,8 @@ if(EXISTS "${DLL}.debug")
   set(_dtor "${CMAKE_MATCH_1}")
   if(_ctor AND _dtor)
     math(EXPR _table "0x${_dtor} - 0x${_ctor}")
-    if(NOT _table EQUAL 8)
+    math(EXPR _marks "2 * ${POINTER_BYTES}")
+    if(NOT _table EQUAL _marks)
       list(APPEND _problems "has static constructors, which no start-up code runs")
     endif()
   else()
