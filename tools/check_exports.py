@@ -198,10 +198,12 @@ def check_dll64(rows, dll, objdump, problems):
         unnamed.discard(r.ordinal)
     for ordinal in sorted(unnamed):
         problems.append(f"DLL exports ordinal {ordinal} without a name")
-    for second, first in TWINS.items():
-        a, b = addresses.get(names.get(plain(second))), addresses.get(names.get(plain(first)))
-        if a is None or a != b:
-            problems.append(f"{plain(second)} is not at the address of {plain(first)}")
+    for group in groups(rows):
+        named = [r for r in group if r not in by_ordinal_only]
+        for r in named[1:]:
+            a, b = addresses.get(names.get(plain(r.export))), addresses.get(names.get(plain(named[0].export)))
+            if a is None or a != b:
+                problems.append(f"{plain(r.export)} is not at the address of {plain(named[0].export)}")
     seen = {}
     for r in rows:
         rva = addresses.get(r.ordinal)

@@ -74,8 +74,10 @@ endforeach()
 
 if(WIN32)
   # The lines of ordinals 80 and up leave the table.
-  file(READ ${D5813_DEF_FILE} _def)
-  string(REGEX REPLACE "[ \t]*_[^\n]*@(8[0-9]|9[0-9]|[1-9][0-9][0-9]+)[ \t]*\n" "" _def "${_def}")
+  # The table the DLL links with (decorated on 32-bit, plain names on x64).
+  file(READ ${D5813_DLL_DEF_FILE} _def)
+  string(REGEX REPLACE "[ \t]*[A-Za-z_][^\n]*@(8[0-9]|9[0-9]|[1-9][0-9][0-9]+)([ \t]+NONAME)?[ \t]*\n" ""
+         _def "${_def}")
   set(_def_file ${CMAKE_CURRENT_BINARY_DIR}/DATA5813-before-additions.def)
   file(CONFIGURE OUTPUT ${_def_file} CONTENT "${_def}")
   target_sources(d5813_before_additions PRIVATE ${_def_file})

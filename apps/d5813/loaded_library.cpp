@@ -1,5 +1,7 @@
 #include "loaded_library.h"
 
+#include <string_view>
+
 #include "data5813.h"
 
 #if !defined(_WIN32)
@@ -56,6 +58,12 @@ void* LoadedLibrary::resolve(const char* export_name, const char* c_name, int32_
     if (ordinal != 0) {
         const FARPROC by_ordinal =
             GetProcAddress(module_, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(ordinal)));
+        // On x64 an export whose name is another's C name (_d_mixeventnum@0,
+        // declared d_mixeventtable) has no name of its own: its ordinal is
+        // the binding, in a library with or without the C name.
+        const std::string_view bare = std::string_view(export_name).substr(1);
+        if (plain_names && by_ordinal && bare.substr(0, bare.find('@')) != c_name)
+            return reinterpret_cast<void*>(by_ordinal);
         if (by_name != by_ordinal) return nullptr;
     }
     return reinterpret_cast<void*>(by_name);

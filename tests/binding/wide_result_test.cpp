@@ -35,9 +35,12 @@ void* open_library() {
 }
 
 void* bind(void* library, const char* c_name, const char* export_name) {
-#if defined(_WIN32)
+#if defined(_WIN32) && !defined(_WIN64)  // x64 exports the C names
     (void)c_name;
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), export_name));
+#elif defined(_WIN32)
+    (void)export_name;
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), c_name));
 #else
     (void)export_name;
     return dlsym(library, c_name);

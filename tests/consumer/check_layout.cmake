@@ -22,8 +22,11 @@ set(_expected
   ${_pkg}/DATA5813Targets-<config>.cmake
   ${LIBDIR}/pkgconfig/data5813.pc)
 if(WINDOWS)
-  list(APPEND _expected ${BINDIR}/DATA5813.dll ${LIBDIR}/libDATA5813.dll.a ${LIBDIR}/DATA5813.def
-       ${LIBDIR}/DATA5813-msvc.def)
+  list(APPEND _expected ${BINDIR}/DATA5813.dll ${LIBDIR}/libDATA5813.dll.a ${LIBDIR}/DATA5813.def)
+  # Microsoft's reading of the decorated table (32-bit; x64 has no decoration).
+  if(MSVC_DEF)
+    list(APPEND _expected ${LIBDIR}/DATA5813-msvc.def)
+  endif()
   if(MSVC_LIB)
     list(APPEND _expected ${LIBDIR}/DATA5813.lib)
   endif()

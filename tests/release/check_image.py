@@ -37,11 +37,16 @@ class Pe:
             "<HHIIIHH", d, pe + 4)
         strings_at = symbols_at + 18 * symbols
         opt = pe + 24
-        if struct.unpack_from("<H", d, opt)[0] != 0x10B:
-            raise ValueError("not PE32")
+        magic = struct.unpack_from("<H", d, opt)[0]
+        if magic not in (0x10B, 0x20B):
+            raise ValueError("neither PE32 nor PE32+")
+        # PE32+ (x64) has 8-byte image base and stack sizes: its directories
+        # start 16 bytes later.
+        self.pe32_plus = magic == 0x20B
+        dirs = opt + (112 if self.pe32_plus else 96)
         self.dll_characteristics = struct.unpack_from("<H", d, opt + 70)[0]
-        count = struct.unpack_from("<I", d, opt + 92)[0]
-        self.directories = [struct.unpack_from("<II", d, opt + 96 + 8 * i) for i in range(count)]
+        count = struct.unpack_from("<I", d, dirs - 4)[0]
+        self.directories = [struct.unpack_from("<II", d, dirs + 8 * i) for i in range(count)]
         self.sections = []
         for i in range(sections):
             at = opt + opt_size + 40 * i
@@ -261,7 +266,10 @@ def main():
             if file_type == 2:
                 if ".eh_frame" in pe.section_names():
                     problems.append("carries an .eh_frame section, which nothing uses")
-                if not pe.dll_characteristics & DLL_NO_SEH and not pe.safe_seh_table():
+                # x64 has one, table-based, form of exception handling: the
+                # NO_SEH / SafeSEH question is a 32-bit one.
+                if (not pe.pe32_plus and not pe.dll_characteristics & DLL_NO_SEH and
+                        not pe.safe_seh_table()):
                     problems.append("neither declares NO_SEH nor carries a SafeSEH table")
                 for bit, what in ((DLL_DYNAMIC_BASE, "DYNAMIC_BASE"), (DLL_NX_COMPAT, "NX_COMPAT")):
                     if not pe.dll_characteristics & bit:
