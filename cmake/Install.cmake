@@ -124,8 +124,11 @@ install(FILES ${_d5813_documents} DESTINATION ${D5813_INSTALL_DOCS_DIR}/docs
 
 # The README with its links pointing into the install tree.
 include(${CMAKE_CURRENT_LIST_DIR}/InstalledReadme.cmake)
-set(_d5813_readme_targets
-    docs/=${D5813_INSTALL_DOCS_DIR}/docs/ examples/=${D5813_INSTALL_DOCS_DIR}/examples/
+set(_d5813_readme_targets)
+foreach(_document IN LISTS D5813_INSTALL_DOCUMENTS)
+  list(APPEND _d5813_readme_targets ${_document}=${D5813_INSTALL_DOCS_DIR}/${_document})
+endforeach()
+list(APPEND _d5813_readme_targets examples/=${D5813_INSTALL_DOCS_DIR}/examples/
     LICENSE=${D5813_INSTALL_DOCS_DIR}/LICENSE CHANGELOG.md=${D5813_INSTALL_DOCS_DIR}/CHANGELOG.md
     include/data5813.h=${CMAKE_INSTALL_INCLUDEDIR}/data5813.h)
 if(WIN32)

@@ -7,7 +7,7 @@
 #     lib/      DATA5813.lib (MSVC), libDATA5813.dll.a (MinGW), DATA5813.def,
 #               cmake/DATA5813/, pkgconfig/
 #     include/  data5813.h
-#     examples/ LICENSE CHANGELOG.md README.md
+#     examples/ docs/ (the program's documents) LICENSE CHANGELOG.md README.md
 #   Windows, beside it: DATA5813-<version>-win32-symbols.zip
 #     bin/      DATA5813.pdb (Microsoft's debuggers), DATA5813.dll.debug (gdb)
 #   Linux: DATA5813-<version>-linux-<processor>.tar.gz, the same tree with the

@@ -2,13 +2,14 @@
 """d5813 under a directory whose name is outside every ANSI code page.
 
   check_unicode_paths.py --library LIB --as NAME --dir DIR
-                         --committed SVG... -- COMMAND...
+                         --committed SVG... [--conform D5813_CONFORM] -- COMMAND...
 
 COMMAND runs d5813 (the emulator first when cross-compiling). The program
 and LIB (as NAME) are copied into DIR/Größe-測定, where the program must load
 that library and print its path whole (--version, text and JSON), and
 `demo --svg` into a directory of such a name must write the committed
-graphs there.
+graphs there. With --conform, the conformance runner copied there checks
+that library by its path.
 """
 import argparse
 import filecmp
@@ -36,6 +37,7 @@ def main():
     parser.add_argument("--as", dest="name", required=True)
     parser.add_argument("--dir", required=True)
     parser.add_argument("--committed", action="append", required=True)
+    parser.add_argument("--conform")
     parser.add_argument("command", nargs="+")
     args = parser.parse_args()
 
@@ -81,6 +83,17 @@ def main():
             failures.append(f"demo --svg did not write {written}")
         elif not filecmp.cmp(written, committed, shallow=False):
             failures.append(f"{written} differs from {committed}")
+
+    if args.conform:
+        runner = os.path.join(place, os.path.basename(args.conform))
+        shutil.copy(args.conform, runner)
+        done = subprocess.run(args.command[:-1] + [runner, library, "--family", "frame"],
+                              capture_output=True, env=env)
+        out = done.stdout.decode("utf-8")
+        first = out.splitlines()[0] if out else ""
+        if done.returncode != 0 or local_path(first.partition(": ")[2]) != library:
+            failures.append(f"d5813-conform {library}: status {done.returncode}:\n{out}"
+                            + done.stderr.decode("utf-8", "replace"))
 
     for f in failures:
         print(f)

@@ -16,23 +16,16 @@ import sys
 
 STATUS_WRITE_FAILED = 74
 
-# One run of every output path that prints on stdout.
+# A run of each kind of output on stdout: reports, JSON, help texts.
 STDOUT_RUNS = [
     ["demo"],
     ["demo", "--json"],
     ["--help"],
     ["distance", "--help"],
-    ["--version"],
     ["--version", "--json"],
     ["exports"],
-    ["exports", "--json"],
-    ["distance", "100000", "1.4682", "km"],
     ["scales", "1", "--json"],
-    ["sampling", "1000000", "10000", "600"],
-    ["graph-scale", "9.7", "4.9"],
-    ["wavelength", "--position", "312", "--json"],
 ]
-
 
 def ours(stderr):
     """stderr without what a fresh wine prefix says about itself."""

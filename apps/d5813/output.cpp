@@ -105,9 +105,11 @@ bool write_file(const std::string& utf8_path, std::string_view text) {
     std::FILE* file = open_file(utf8_path, "wb");
     if (!file) return false;
     errno = 0;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    // The flush is checked on its own: not every C library's fclose reports
+    // a failure of the flush it does.
+    const bool written =
+        std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
     int error = errno;
-    // fclose flushes what fwrite buffered, so its failure is a write failure too.
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
         if (error == 0) error = errno;

@@ -242,13 +242,14 @@ add_test(NAME d5813_app_missing_export
 
 # Paths and arguments outside the ANSI code page: the program in a
 # directory named Größe-測定 shows its library's path whole and writes its
-# graphs into such a directory.
+# graphs into such a directory, and d5813-conform checks a library there.
 add_test(NAME d5813_app_unicode_paths
          COMMAND ${D5813_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/check_unicode_paths.py
                  --library $<TARGET_FILE:DATA5813> --as ${_d5813_library_name}
                  --dir ${CMAKE_CURRENT_BINARY_DIR}/unicode
                  --committed ${PROJECT_SOURCE_DIR}/docs/dispersion.svg
-                 --committed ${PROJECT_SOURCE_DIR}/docs/spectral.svg -- ${_d5813_run})
+                 --committed ${PROJECT_SOURCE_DIR}/docs/spectral.svg
+                 --conform $<TARGET_FILE:d5813-conform> -- ${_d5813_run})
 
 # A library of only the 79 original exports: d5813 starts against it, the
 # demo and the calculators print what they print against the real library,
