@@ -7,7 +7,8 @@
 #   lib/cmake/DATA5813/DATA5813{Config,ConfigVersion,Targets}.cmake
 #   lib/pkgconfig/data5813.pc
 #   bindings/DATA5813.{pas,cs,bas}   (Windows; elsewhere share/DATA5813/bindings)
-#   LICENSE, CHANGELOG.md, README.md, examples/  (Windows: at the top;
+#   LICENSE, CHANGELOG.md, README.md, examples/, docs/ (the program's
+#                                     documents)  (Windows: at the top;
 #                                     elsewhere in share/doc/DATA5813)
 #
 # Components: Runtime is what a host ships (the shared library or DLL);
@@ -113,8 +114,36 @@ if(WIN32)
 else()
   set(D5813_INSTALL_DOCS_DIR ${CMAKE_INSTALL_DOCDIR})
 endif()
+# The documents of the d5813 program beside them in docs/: its JSON
+# documents and their schema, capture files, and the graphs the README shows.
+set(D5813_INSTALL_DOCUMENTS docs/json.md docs/d5813.schema.json docs/dispersion.svg
+    docs/spectral.svg)
+if(EXISTS ${PROJECT_SOURCE_DIR}/docs/capture.md)
+  list(APPEND D5813_INSTALL_DOCUMENTS docs/capture.md)
+endif()
+set(_d5813_documents ${D5813_INSTALL_DOCUMENTS})
+list(TRANSFORM _d5813_documents PREPEND ${PROJECT_SOURCE_DIR}/)
+install(FILES ${_d5813_documents} DESTINATION ${D5813_INSTALL_DOCS_DIR}/docs
+        COMPONENT Documentation)
+
+# The README with its links pointing into the install tree.
+include(${CMAKE_CURRENT_LIST_DIR}/InstalledReadme.cmake)
+set(_d5813_readme_targets)
+foreach(_document IN LISTS D5813_INSTALL_DOCUMENTS)
+  list(APPEND _d5813_readme_targets ${_document}=${D5813_INSTALL_DOCS_DIR}/${_document})
+endforeach()
+list(APPEND _d5813_readme_targets examples/=${D5813_INSTALL_DOCS_DIR}/examples/
+    LICENSE=${D5813_INSTALL_DOCS_DIR}/LICENSE CHANGELOG.md=${D5813_INSTALL_DOCS_DIR}/CHANGELOG.md
+    include/data5813.h=${CMAKE_INSTALL_INCLUDEDIR}/data5813.h)
+if(WIN32)
+  list(APPEND _d5813_readme_targets src/DATA5813.def=${CMAKE_INSTALL_LIBDIR}/DATA5813.def)
+endif()
+d5813_installed_readme(${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}/package/README.md
+                       ${D5813_INSTALL_DOCS_DIR} TARGETS ${_d5813_readme_targets})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
-              ${PROJECT_SOURCE_DIR}/README.md
+              ${PROJECT_BINARY_DIR}/package/README.md
         DESTINATION ${D5813_INSTALL_DOCS_DIR} COMPONENT Documentation)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples DESTINATION ${D5813_INSTALL_DOCS_DIR}
         COMPONENT Documentation)

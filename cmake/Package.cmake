@@ -8,7 +8,7 @@
 #               cmake/DATA5813/, pkgconfig/
 #     include/  data5813.h
 #     bindings/ DATA5813.pas, DATA5813.cs, DATA5813.bas (Pascal, C#, Visual Basic)
-#     examples/ LICENSE CHANGELOG.md README.md
+#     examples/ docs/ (the program's documents) LICENSE CHANGELOG.md README.md
 #   Windows, beside it: DATA5813-<version>-win32-symbols.zip
 #     bin/      DATA5813.pdb (Microsoft's debuggers), DATA5813.dll.debug (gdb)
 #   Linux: DATA5813-<version>-linux-<processor>.tar.gz, the same tree with the

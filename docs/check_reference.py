@@ -5,7 +5,9 @@
 
 Every export of the module-definition file (by its C name) and every macro
 the header defines outside its layout checks must have its own documented
-entry (a member title) in the HTML, and so must the header's types.
+entry (a member title) in the HTML, and so must the header's types. With
+--mainpage, index.html must be that page: every one of its headings there,
+and its references to exports turned into links.
 """
 import argparse
 import html
@@ -46,11 +48,28 @@ def documented(html_dir):
     return titles, pages
 
 
+def main_page_faults(html_dir, mainpage):
+    index = pathlib.Path(html_dir, "index.html").read_text()
+    text = html.unescape(re.sub(r"<[^>]+>", "", index))
+    faults = []
+    for heading in re.findall(r"^#+ (.*?)(?: \{#\w+\})?$", pathlib.Path(mainpage).read_text(), re.M):
+        if heading not in text:
+            faults.append(f"index.html: the main page has no '{heading}'")
+    # A name doxygen did not resolve stays plain text: a renamed export.
+    for call in ("d_SetAddr5813", "d_ini_commem", "dg_cdCalcGraphScale"):
+        if not re.search(r'<a class="el" href="[^"]*">' + call + r"\(\)</a>", index):
+            faults.append(f"index.html: {call}() is not a link to its entry")
+    for fault in faults:
+        print(fault)
+    return faults
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--html", required=True)
     parser.add_argument("--header", required=True)
     parser.add_argument("--def", dest="def_file", required=True)
+    parser.add_argument("--mainpage")
     args = parser.parse_args()
 
     titles, pages = documented(args.html)
@@ -64,6 +83,8 @@ def main():
             missing.append(t)
     for name in missing:
         print(f"{args.html}: no documented entry for {name}")
+    if args.mainpage:
+        missing += main_page_faults(args.html, args.mainpage)
     print(f"reference: {len(exports)} export names, {len(macros)} macros, {len(types)} types"
           f"{'' if missing else ', all documented'}")
     return 1 if missing else 0

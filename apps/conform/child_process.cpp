@@ -6,6 +6,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "catalogue/wide_text.h"
 #else
 #include <poll.h>
 #include <signal.h>
@@ -63,9 +65,9 @@ struct Lines {
 #if defined(_WIN32)
 
 std::string self_path() {
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-    return std::string(path, n);
+    wchar_t path[32768];
+    const DWORD n = GetModuleFileNameW(nullptr, path, sizeof path / sizeof path[0]);
+    return n > 0 && n < sizeof path / sizeof path[0] ? utf8_from_wide(path) : std::string();
 }
 
 namespace {
@@ -102,16 +104,16 @@ ChildExit run_child_lines(const std::vector<std::string>& args, double timeout_s
     SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
     std::string command = quote(self_path());
     for (const std::string& a : args) command += " " + quote(a);
-    STARTUPINFOA si{};
+    STARTUPINFOW si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     si.hStdOutput = write_end;
     si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION pi{};
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back('\0');
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
+    std::wstring line = wide_from_utf8(command);
+    line.push_back(L'\0');
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
                         &pi)) {
         CloseHandle(read_end);
         CloseHandle(write_end);

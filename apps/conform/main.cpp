@@ -17,6 +17,8 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+
+#include "catalogue/wide_text.h"
 #endif
 
 namespace d5813_conform {
@@ -36,7 +38,11 @@ int usage(const char* why) {
 }
 
 bool file_exists(const std::string& path) {
+#if defined(_WIN32)
+    std::FILE* f = _wfopen(wide_from_utf8(path).c_str(), L"rb");
+#else
     std::FILE* f = std::fopen(path.c_str(), "rb");
+#endif
     if (f) std::fclose(f);
     return f != nullptr;
 }
@@ -324,9 +330,18 @@ int run(int argc, char** argv) {
 }  // namespace
 }  // namespace d5813_conform
 
-int main(int argc, char** argv) {
 #if defined(_WIN32)
+// The UTF-16 command line, so that library paths outside the ANSI code page
+// arrive whole; the runner works in UTF-8 from here on.
+int wmain(int argc, wchar_t** wide_argv) {
     _setmode(_fileno(stdout), _O_BINARY);
-#endif
-    return d5813_conform::run(argc, argv);
+    std::vector<std::string> arguments;
+    for (int k = 0; k < argc; ++k) arguments.push_back(d5813_conform::utf8_from_wide(wide_argv[k]));
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return d5813_conform::run(argc, argv.data());
 }
+#else
+int main(int argc, char** argv) { return d5813_conform::run(argc, argv); }
+#endif

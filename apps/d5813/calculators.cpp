@@ -151,6 +151,9 @@ CommandResult run_sampling(const std::string& range_text, const std::string& sca
 CommandResult run_graph_scale(const std::string& max_text, const std::string& min_text, bool json) {
     double max = parse_real("max", max_text, true);
     double min = parse_real("min", min_text, true);
+    // A range upside down is a mistake in the call, not a range: the library
+    // would still give a scale for it. NaN keeps its documented meaning.
+    if (max < min) throw UsageError("max", "a real not below MIN (" + min_text + ")", max_text);
     d_ini_commem();
     dg_cdMaxMin(&max, &min, 1);
     double stored_max = 0.0;

@@ -44,6 +44,14 @@ def ours(stderr):
     return [l for l in stderr.splitlines() if l and not l.startswith("wine: ")]
 
 
+def local_path(shown):
+    """A path the program printed, as this machine names it: wine shows the
+    root of the Unix file system as drive Z:."""
+    if re.match(r"^[Zz]:\\", shown):
+        return shown[2:].replace("\\", "/")
+    return shown
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dir", required=True)
@@ -128,12 +136,17 @@ def main():
             f"in {args.name}, so its version is unknown")
     if rc != 1 or err != [line]:
         fail(["--version"], f"exit status {rc}, stderr {err}; expected 1 and [{line!r}]")
-    if not re.search(r"^library unknown, " + re.escape(args.name) + "$", out, re.M):
-        fail(["--version"], f"stdout does not say the library's version is unknown:\n{out}")
+    # The path shown is the older library's, the one this process loaded.
+    loaded = os.path.join(os.path.realpath(args.dir), args.name)
+    shown = re.search(r"^library unknown, (.*)$", out, re.M)
+    if not shown or local_path(shown.group(1)) != loaded:
+        fail(["--version"], f"stdout does not say that {loaded}'s version is unknown:\n{out}")
     rc, out, err = run(["--version", "--json"])
     document = json.loads(out) if rc == 1 else {}
-    if document.get("library", {}).get("number", 0) is not None:
-        fail(["--version", "--json"], f"exit status {rc}, library {document.get('library')}")
+    library_fields = document.get("library", {})
+    if library_fields.get("number", 0) is not None or \
+            local_path(library_fields.get("path") or "") != loaded:
+        fail(["--version", "--json"], f"exit status {rc}, library {library_fields}, not {loaded}")
 
     for f in failures:
         print(f)

@@ -8,8 +8,15 @@
                                                with --program each must also
                                                be what the command in the
                                                comment above it prints
+
+The published schema leaves objects open: version 1 may gain fields, and a
+reader ignores those it does not know. What the program prints is held to
+the closed schema as well (every object's fields are the ones described),
+so a field nobody documented fails here. The examples also show the open
+contract: each, with a field added to every object, still validates.
 """
 import argparse
+import copy
 import json
 import re
 import subprocess
@@ -27,6 +34,49 @@ def load(text):
     return json.loads(text, parse_constant=reject_constant)
 
 
+def closed(schema):
+    """The schema with every described object closed to its own fields."""
+    schema = copy.deepcopy(schema)
+
+    def close(node, root):
+        if isinstance(node, dict):
+            if (not root and node.get("type") == "object" and "properties" in node
+                    and "additionalProperties" not in node):
+                node["additionalProperties"] = False
+            for value in node.values():
+                close(value, False)
+        elif isinstance(node, list):
+            for value in node:
+                close(value, False)
+
+    close(schema, True)
+    return schema
+
+
+def with_unknown_fields(document):
+    """The document with a field of a later version 1 in every object."""
+    if isinstance(document, dict):
+        grown = {k: with_unknown_fields(v) for k, v in document.items()}
+        grown["x_later_field"] = "a field of a later version 1"
+        return grown
+    if isinstance(document, list):
+        return [with_unknown_fields(v) for v in document]
+    return document
+
+
+def same_file_anywhere(printed, shown, field, name_field):
+    """A library path depends on where the program runs: any absolute path
+    of the file the document names compares equal to the example's."""
+    if not isinstance(printed, dict) or not isinstance(shown, dict):
+        return
+    path, name = printed.get(field), printed.get(name_field)
+    if not isinstance(path, str) or not name:
+        return
+    absolute = path.startswith("/") or re.match(r"^[A-Za-z]:\\", path)
+    if absolute and re.split(r"[/\\]", path)[-1] == name:
+        printed[field] = shown.get(field)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--schema", required=True)
@@ -39,6 +89,7 @@ def main():
         schema = json.load(f)
     jsonschema.Draft202012Validator.check_schema(schema)
     validator = jsonschema.Draft202012Validator(schema)
+    closed_validator = jsonschema.Draft202012Validator(closed(schema))
 
     documents = []
     for name in args.files:
@@ -62,6 +113,9 @@ def main():
                 # The exports example shows the table's first rows only.
                 if isinstance(shown, dict) and shown.get("command") == "exports" and isinstance(printed, dict):
                     printed["exports"] = printed.get("exports", [])[: len(shown.get("exports", []))]
+                if isinstance(shown, dict) and isinstance(printed, dict):
+                    same_file_anywhere(printed, shown, "library_path", "library")
+                    same_file_anywhere(printed.get("library"), shown.get("library"), "path", "file")
                 if printed != shown:
                     print(f"{args.examples}: the example of 'd5813 {command}' is not what it prints")
                     failed_examples = True
@@ -76,10 +130,22 @@ def main():
             failed = True
             continue
         errors = sorted(validator.iter_errors(document), key=lambda e: list(e.path))
+        if not errors:
+            undescribed = closed_validator.iter_errors(document)
+            errors = sorted(undescribed, key=lambda e: list(e.path))
         for error in errors:
             where = "/".join(str(p) for p in error.path) or "(document)"
             print(f"{name}: {where}: {error.message}")
         failed |= bool(errors)
+        if args.examples and not errors:
+            grown = with_unknown_fields(document)
+            for error in validator.iter_errors(grown):
+                where = "/".join(str(p) for p in error.path) or "(document)"
+                print(f"{name}, with a field of a later version 1: {where}: {error.message}")
+                failed = True
+            if closed_validator.is_valid(grown):
+                print(f"{name}: the closed schema takes an undescribed field")
+                failed = True
         if isinstance(document, dict):
             commands.add(document.get("command"))
 

@@ -73,7 +73,7 @@ const std::vector<Command>& commands() {
          "step and lower bound of five divisions (dg_cdCalcGraphScale)",
          "Step and lower bound of the five divisions of a wavelength graph over\n"
          "the data range MAX, MIN (dg_cdMaxMin, dg_cdCalcGraphScale).\n",
-         {{"MAX", "upper value of the data range, a finite real or nan"},
+         {{"MAX", "upper value of the data range, a finite real not below MIN, or nan"},
           {"MIN", "lower value of the data range, a finite real or nan"}},
          {}},
         {"wavelength",
@@ -130,12 +130,14 @@ std::string entry(const std::string& name, std::size_t width, const std::string&
 
 const char* const kStatusText =
     "Exit status:\n"
-    "  0  done\n"
-    "  1  the library refused: a lookup returned -1, or an export does not\n"
-    "     resolve in the loaded library\n"
-    "  2  bad input: an unknown subcommand or option, a missing or extra\n"
-    "     argument, a value outside the range its help names, or an --svg\n"
-    "     directory that cannot be written; nothing is printed on stdout\n";
+    "   0  done\n"
+    "   1  the library refused: a lookup returned -1, or an export does not\n"
+    "      resolve in the loaded library\n"
+    "   2  bad input: an unknown subcommand or option, a missing or extra\n"
+    "      argument, a value outside the range its help names, or an --svg\n"
+    "      directory that cannot be written; nothing is printed on stdout\n"
+    "  74  the output could not be written: stdout or an --svg file (a full\n"
+    "      disk, a closed stdout); one line on stderr\n";
 
 bool looks_like_option(const std::string& token) {
     // Negative numbers are values ("-1573948", "-3.5", "-inf"), for the
@@ -151,9 +153,28 @@ bool looks_like_option(const std::string& token) {
 Invocation parse_command_line(int argc, char** argv) {
     Invocation inv;
     const Command* command = nullptr;
+    // The first word that is not an option names the subcommand; the
+    // others are its arguments.
+    auto positional = [&](const std::string& token) {
+        if (command) {
+            inv.arguments.push_back(token);
+            return;
+        }
+        command = find_command(token);
+        if (!command) {
+            throw UsageError("unknown subcommand '" + token + "'; the subcommands are " +
+                             command_names());
+        }
+        inv.command = command->name;
+    };
+    bool options_ended = false;  // after "--", even "--json" is an argument
     for (int k = 1; k < argc; ++k) {
         const std::string token = argv[k];
-        if (token == "--json") {
+        if (options_ended) {
+            positional(token);
+        } else if (token == "--") {
+            options_ended = true;
+        } else if (token == "--json") {
             inv.json = true;
         } else if (token == "--help" || token == "-h") {
             inv.help = true;
@@ -182,15 +203,8 @@ Invocation parse_command_line(int argc, char** argv) {
             if (!inv.options.emplace(flag, value).second) {
                 throw UsageError(std::string(command->name) + ": " + flag + " given twice");
             }
-        } else if (!command) {
-            command = find_command(token);
-            if (!command) {
-                throw UsageError("unknown subcommand '" + token + "'; the subcommands are " +
-                                 command_names());
-            }
-            inv.command = command->name;
         } else {
-            inv.arguments.push_back(token);
+            positional(token);
         }
     }
     if (inv.help || inv.version) return inv;
@@ -231,6 +245,8 @@ std::string program_help() {
         "  --version  print the version of the loaded library and of the header\n"
         "             d5813 was built with\n"
         "  --help     print this help, or with a subcommand its own help\n"
+        "  --         end of the options: every word after it is the subcommand\n"
+        "             or an argument, even one that starts with '-'\n"
         "\n";
     return out + kStatusText;
 }

@@ -13,6 +13,8 @@ namespace d5813_app {
 constexpr int kStatusDone = 0;
 constexpr int kStatusRefused = 1;  // the library refused, or an export does not resolve
 constexpr int kStatusBadInput = 2;
+constexpr int kStatusWriteFailed =
+    74;  // stdout or a file could not be written (sysexits' EX_IOERR)
 
 struct Invocation {
     std::string command;  // "demo" when none is given

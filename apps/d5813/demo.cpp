@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "export_table.h"
 #include "host.h"
 #include "json_doc.h"
+#include "native_text.h"
 #include "output.h"
 #include "svg.h"
 
@@ -664,23 +664,21 @@ WavelengthGraph dispersion_graph(const Session& s) {
     return g;
 }
 
-void write_file(const std::string& dir, const char* name, const std::string& text) {
+void write_graph(const std::string& dir, const char* name, const std::string& text) {
     const std::string path = dir + "/" + name;
-    std::ofstream file(std::filesystem::path(dir) / name, std::ios::binary | std::ios::trunc);
-    file << text;
-    file.close();
-    if (!file) throw UsageError("svg: cannot write '" + path + "'");
+    if (!write_file(path, text)) throw UsageError("svg: cannot write '" + path + "'");
 }
 
 void write_graphs(const Session& s, const std::string& dir) {
     if (dir.empty()) throw UsageError("svg: expected a directory, got ''");
     std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (!std::filesystem::is_directory(dir, ec)) {
+    const std::filesystem::path native = native_path(dir);
+    std::filesystem::create_directories(native, ec);
+    if (!std::filesystem::is_directory(native, ec)) {
         throw UsageError("svg: cannot create the directory '" + dir + "'");
     }
-    write_file(dir, "spectral.svg", render_svg(spectral_graph(s)));
-    write_file(dir, "dispersion.svg", render_svg(dispersion_graph(s)));
+    write_graph(dir, "spectral.svg", render_svg(spectral_graph(s)));
+    write_graph(dir, "dispersion.svg", render_svg(dispersion_graph(s)));
 }
 
 }  // namespace

@@ -75,12 +75,13 @@ CommandResult run_exports(bool json) {
     if (json) {
         Json j = json_document("exports");
         j["library"] = library.found() ? Json(library.name()) : Json(nullptr);
+        j["library_path"] = library.found() ? Json(library.path()) : Json(nullptr);
         j["count"] = total;
         j["resolved"] = resolved;
         j["exports"] = rows;
         result.out = json_text(j);
     } else {
-        result.out = "exports of " + (library.found() ? library.name() : "(not found)") + ": " +
+        result.out = "exports of " + (library.found() ? library.path() : "(not found)") + ": " +
                      integer(total) + ", resolved " + integer(resolved) + "\n" + table.render();
     }
     return result;

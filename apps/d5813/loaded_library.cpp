@@ -1,8 +1,12 @@
 #include "loaded_library.h"
 
+#include <filesystem>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "data5813.h"
+#include "native_text.h"
 
 #if !defined(_WIN32)
 #include <dlfcn.h>
@@ -16,21 +20,48 @@ std::string base_name(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+#if defined(_WIN32)
+// GetModuleFileNameW gives the full path; a path longer than MAX_PATH takes
+// a larger buffer.
+std::string module_path(HMODULE module) {
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD size = static_cast<DWORD>(buffer.size());
+        const DWORD n = GetModuleFileNameW(module, buffer.data(), size);
+        if (n == 0) return std::string();
+        if (n < size) return utf8_from_wide(buffer.data());
+        if (buffer.size() >= 32768) return std::string();  // the longest path Windows has
+        buffer.resize(buffer.size() * 2);
+    }
+}
+#else
+// dladdr gives the name the loader opened, which may be relative or pass
+// through "..": its directory is resolved, its file name kept.
+std::string module_path(const char* loaded) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path file(loaded);
+    fs::path dir = fs::weakly_canonical(fs::absolute(file, ec).parent_path(), ec);
+    if (ec) return fs::absolute(file, ec).lexically_normal().string();
+    return (dir / file.filename()).string();
+}
+#endif
+
 }  // namespace
 
 LoadedLibrary::LoadedLibrary() {
 #if defined(_WIN32)
-    module_ = GetModuleHandleA("DATA5813.dll");
+    module_ = GetModuleHandleW(L"DATA5813.dll");
     if (module_) {
-        char path[MAX_PATH] = {};
-        const DWORD n = GetModuleFileNameA(module_, path, MAX_PATH);
-        name_ = base_name(std::string(path, n));
+        path_ = module_path(module_);
+        name_ = path_.empty() ? std::string("DATA5813.dll") : base_name(path_);
     }
 #else
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&d_ini_commem), &info) != 0 && info.dli_fname) {
         handle_ = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
         name_ = base_name(info.dli_fname);
+        path_ = module_path(info.dli_fname);
     }
 #endif
 }

@@ -29,6 +29,10 @@ public:
     bool found() const;
     // The file name of the module, without its directory.
     const std::string& name() const { return name_; }
+    // Its full path in UTF-8, as the system loaded it: the directories
+    // resolved, the file name kept (libDATA5813.so.1, not the file the
+    // link names).
+    const std::string& path() const { return path_; }
 
     // The address of an export: by its decorated name on Windows, where the
     // ordinal must reach the same address when one is given (nonzero), and
@@ -59,6 +63,7 @@ private:
     void* handle_ = nullptr;
 #endif
     std::string name_;
+    std::string path_;
 };
 
 }  // namespace d5813_app

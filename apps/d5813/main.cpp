@@ -1,13 +1,16 @@
 // d5813: the DATA5813 host program. Plain `d5813` runs the demo session.
 //
 // Exit status: 0 done, 1 when the library refuses the values (a -1 from a
-// lookup) or an export does not resolve, 2 on bad input (cli.h).
+// lookup) or an export does not resolve, 2 on bad input, 74 when output
+// could not be written (cli.h).
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "args.h"
 #include "cli.h"
 #include "commands.h"
+#include "native_text.h"
 #include "output.h"
 
 namespace {
@@ -59,14 +62,39 @@ int run(int argc, char** argv) {
     return result.status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run_checked(int argc, char** argv) {
     d5813_app::set_binary_output();
     try {
-        return run(argc, argv);
+        const int status = run(argc, argv);
+        d5813_app::finish_stdout();
+        return status;
+    } catch (const d5813_app::WriteError& e) {
+        fail_line(e.what());
+        return d5813_app::kStatusWriteFailed;
     } catch (const std::exception& e) {
         fail_line(std::string("internal error: ") + e.what());
         return kInternalErrorStatus;
     }
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+// The UTF-16 command line, so that arguments and paths outside the ANSI code
+// page arrive whole; the program works in UTF-8 from here on.
+int wmain(int argc, wchar_t** wide_argv) {
+    std::vector<std::string> arguments;
+    try {
+        arguments = d5813_app::utf8_arguments(argc, wide_argv);
+    } catch (const std::exception& e) {
+        fail_line(std::string("internal error: ") + e.what());
+        return kInternalErrorStatus;
+    }
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return run_checked(argc, argv.data());
+}
+#else
+int main(int argc, char** argv) { return run_checked(argc, argv); }
+#endif

@@ -1,10 +1,14 @@
 #include "output.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <system_error>
+
+#include "native_text.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -20,6 +24,15 @@ std::string to_text(double value, Format... format) {
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, format...);
     if (result.ec != std::errc{}) throw std::runtime_error("real does not fit its text buffer");
     return std::string(buffer, result.ptr);
+}
+
+// errno as text, or a plain word where the C library left errno unset.
+std::string reason(int error) {
+    return error != 0 ? std::string(std::strerror(error)) : std::string("write failed");
+}
+
+[[noreturn]] void stdout_failed(int error) {
+    throw WriteError("cannot write to stdout: " + reason(error));
 }
 
 }  // namespace
@@ -78,8 +91,31 @@ std::string Table::render(std::string_view indent) const {
 }
 
 void write_stdout(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) stdout_failed(errno);
+    if (std::fflush(stdout) != 0) stdout_failed(errno);
+}
+
+void finish_stdout() {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) stdout_failed(errno);
+}
+
+bool write_file(const std::string& utf8_path, std::string_view text) {
+    std::FILE* file = open_file(utf8_path, "wb");
+    if (!file) return false;
+    errno = 0;
+    // The flush is checked on its own: not every C library's fclose reports
+    // a failure of the flush it does.
+    const bool written =
+        std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
+    int error = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        if (error == 0) error = errno;
+        throw WriteError("cannot write '" + utf8_path + "': " + reason(error));
+    }
+    return true;
 }
 
 void write_stderr(std::string_view text) {

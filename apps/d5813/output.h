@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,9 +36,25 @@ private:
     std::vector<std::vector<std::string>> rows_;
 };
 
-// Writes bytes unchanged to stdout / stderr (binary mode on Windows).
+// A write that did not reach its file or stdout (exit status 74): a full
+// disk, a closed pipe on Windows, stdout closed. The text is one line.
+class WriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Writes bytes unchanged to stdout / stderr (binary mode on Windows). A
+// failed or short write to stdout, or a failed flush, is a WriteError; one to
+// stderr has nowhere left to be told.
 void write_stdout(std::string_view text);
 void write_stderr(std::string_view text);
 void set_binary_output();
+// Flushes stdout once more at exit and reports an error it ever had.
+void finish_stdout();
+
+// Writes text into the file at a UTF-8 path, replacing it. A file that cannot
+// be opened gives false (the caller names what was wrong with the path); a
+// write or close that fails is a WriteError.
+bool write_file(const std::string& utf8_path, std::string_view text);
 
 }  // namespace d5813_app

@@ -4,6 +4,7 @@
 #         [-DSTDOUT_REGEX=<regex>]   stdout must match
 #         [-DSTDERR_LINE=<regex>]    stderr must be exactly one line matching it
 #                                    (and stdout must then be empty)
+#         [-DSTDOUT_TO=<file>]       stdout goes to the file (/dev/full)
 #         [-DJSON_CHECK=<command>]   stdout, in a file given as the last
 #                                    argument, must pass the command
 #         [-DMAX_WIDTH=<n>]          no line of stdout is longer than n
@@ -13,8 +14,14 @@ cmake_minimum_required(VERSION 3.20)
 
 string(REPLACE "|" ";" _args "${ARGS}")
 string(REPLACE "|" ";" _emulator "${EMULATOR}")
-execute_process(COMMAND ${_emulator} ${EXE} ${_args}
-                OUTPUT_VARIABLE _out ERROR_VARIABLE _err RESULT_VARIABLE _rc)
+if(DEFINED STDOUT_TO)
+  execute_process(COMMAND ${_emulator} ${EXE} ${_args}
+                  OUTPUT_FILE ${STDOUT_TO} ERROR_VARIABLE _err RESULT_VARIABLE _rc)
+  set(_out "")
+else()
+  execute_process(COMMAND ${_emulator} ${EXE} ${_args}
+                  OUTPUT_VARIABLE _out ERROR_VARIABLE _err RESULT_VARIABLE _rc)
+endif()
 string(REPLACE ";" " " _shown "d5813 ${_args}")
 
 function(fail what)

@@ -3,9 +3,10 @@
 # the same expected output as the native one.
 
 # d5813_app_case(<name> RC <status> ARGS <args...> [FILE <expected stdout>]
-#                [STDOUT <regex>] [STDERR_LINE <regex>] [JSON] [MAX_WIDTH <columns>])
+#                [STDOUT <regex>] [STDERR_LINE <regex>] [JSON] [MAX_WIDTH <columns>]
+#                [STDOUT_TO <file>])
 function(d5813_app_case name)
-  cmake_parse_arguments(C "JSON" "RC;FILE;STDOUT;STDERR_LINE;MAX_WIDTH" "ARGS" ${ARGN})
+  cmake_parse_arguments(C "JSON" "RC;FILE;STDOUT;STDERR_LINE;MAX_WIDTH;STDOUT_TO" "ARGS" ${ARGN})
   list(JOIN C_ARGS "|" _args)
   set(_defs "-DEXE=$<TARGET_FILE:d5813>" "-DARGS=${_args}" "-DEXPECT_RC=${C_RC}")
   if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
@@ -26,6 +27,9 @@ function(d5813_app_case name)
   endif()
   if(C_MAX_WIDTH)
     list(APPEND _defs "-DMAX_WIDTH=${C_MAX_WIDTH}")
+  endif()
+  if(C_STDOUT_TO)
+    list(APPEND _defs "-DSTDOUT_TO=${C_STDOUT_TO}")
   endif()
   add_test(NAME d5813_app_${name}
            COMMAND ${CMAKE_COMMAND} ${_defs} -P ${CMAKE_CURRENT_SOURCE_DIR}/run_case.cmake)
@@ -83,6 +87,12 @@ d5813_app_case(graph_scale_nan_min RC 0 ARGS graph-scale 3 nan
                STDOUT "step +1 .*lower bound +0[.]5\n")
 d5813_app_case(graph_scale_negative_min RC 0 ARGS graph-scale 21 -3.5
                STDOUT "step +5 .*lower bound +0\n")
+d5813_app_case(graph_scale_equal RC 0 ARGS graph-scale 3 3 STDOUT "step +1 .*lower bound +0[.]5\n")
+# A data range upside down is refused, not scaled.
+d5813_app_case(graph_scale_max_below_min RC 2 ARGS graph-scale 4.9 9.7
+               STDERR_LINE "^d5813: max: expected a real not below MIN [(]9[.]7[)], got '4[.]9'$")
+d5813_app_case(graph_scale_max_below_min_json RC 2 ARGS graph-scale -1 0 --json
+               STDERR_LINE "^d5813: max: expected a real not below MIN [(]0[)], got '-1'$")
 
 # Wavelength axis (tests/vectors/wavelength.inc).
 d5813_app_case(wavelength_both_ways RC 0 ARGS wavelength --position 1 --nm 1661
@@ -99,14 +109,30 @@ d5813_app_case(exports_resolve RC 0 ARGS exports
 
 # The help names every subcommand and the exit statuses.
 d5813_app_case(help RC 0 ARGS --help
-               STDOUT "^Usage: d5813 .*demo .*distance .*scales .*sampling .*graph-scale .*wavelength .*exports .*Exit status:\n  0  done\n  1  the library refused: .*\n  2  bad input: ")
+               STDOUT "^Usage: d5813 .*demo .*distance .*scales .*sampling .*graph-scale .*wavelength .*exports .*Exit status:\n   0  done\n   1  the library refused: .*\n   2  bad input: .*\n  74  the output could not be written: ")
+d5813_app_case(help_width RC 0 ARGS --help MAX_WIDTH 80)
+d5813_app_case(help_graph_scale_width RC 0 ARGS graph-scale --help MAX_WIDTH 80)
 d5813_app_case(help_distance RC 0 ARGS distance --help
                STDOUT "^Usage: d5813 distance COUNT IOR UNIT [[]--json[]]\n.*IOR +group index of refraction, 0[.]000001[.][.]2147[.]483647 .*Exit status:")
 d5813_app_case(help_wavelength RC 0 ARGS wavelength -h STDOUT "--position P +axis position, 0[.][.]450 ")
 
 # The version of the loaded library, beside the header's.
 d5813_app_case(version RC 0 ARGS --version
-               STDOUT "^d5813 [0-9]+[.][0-9]+[.][0-9]+\nlibrary ([0-9.]+) [(]d5813_version [0-9]+[)], [^\n]*DATA5813[^\n]*\nheader  ([0-9.]+) ")
+               STDOUT "^d5813 [0-9]+[.][0-9]+[.][0-9]+\nlibrary ([0-9.]+) [(]d5813_version [0-9]+[)], (/|[A-Z]:\\\\)[^\n]*DATA5813[^\n]*\nheader  ([0-9.]+) ")
+
+# "--" ends the options: what follows is the subcommand and its arguments,
+# even words that look like options.
+d5813_app_case(end_of_options RC 0 ARGS -- graph-scale 9.7 4.9 STDOUT "step +2 .*lower bound +4\n")
+d5813_app_case(end_of_options_json_after RC 0 ARGS --json graph-scale -- 9.7 4.9
+               STDOUT "\"step\": 2[.]0,\n")
+d5813_app_case(end_of_options_dash_value RC 2 ARGS distance -- --5 1 km
+               STDERR_LINE "^d5813: count: expected a signed 32-bit integer, got '--5'$")
+d5813_app_case(end_of_options_json_is_argument RC 2 ARGS scales 1 -- --json
+               STDERR_LINE "^d5813: scales: unexpected argument '--json' ")
+d5813_app_case(end_of_options_help_is_argument RC 2 ARGS graph-scale -- --help 1
+               STDERR_LINE "^d5813: max: expected a finite real number or nan, got '--help'$")
+d5813_app_case(end_of_options_second_dashes RC 2 ARGS -- scales -- 1
+               STDERR_LINE "^d5813: scales: unexpected argument '1' ")
 
 # Bad input: one line naming the argument, status 2, no result.
 d5813_app_case(bad_count RC 2 ARGS distance x 1.4682 km
@@ -196,6 +222,12 @@ add_test(NAME d5813_app_svg
                  --committed ${PROJECT_SOURCE_DIR}/docs/dispersion.svg
                  --committed ${PROJECT_SOURCE_DIR}/docs/spectral.svg -- ${_d5813_run})
 
+# Output that cannot be written (a full device) ends with status 74 and one
+# line, on every output path.
+add_test(NAME d5813_app_write_failure
+         COMMAND ${D5813_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/check_write_failure.py
+                 --dir ${CMAKE_CURRENT_BINARY_DIR}/write-failure -- ${_d5813_run})
+
 # A library without an export the program asks for (an older one without
 # d5813_version) makes --version and exports end with status 1.
 if(WIN32)
@@ -207,6 +239,17 @@ add_test(NAME d5813_app_missing_export
          COMMAND ${D5813_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/check_missing_export.py
                  --library $<TARGET_FILE:DATA5813> --as ${_d5813_library_name}
                  --dir ${CMAKE_CURRENT_BINARY_DIR}/older-library -- ${_d5813_run})
+
+# Paths and arguments outside the ANSI code page: the program in a
+# directory named Größe-測定 shows its library's path whole and writes its
+# graphs into such a directory, and d5813-conform checks a library there.
+add_test(NAME d5813_app_unicode_paths
+         COMMAND ${D5813_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/check_unicode_paths.py
+                 --library $<TARGET_FILE:DATA5813> --as ${_d5813_library_name}
+                 --dir ${CMAKE_CURRENT_BINARY_DIR}/unicode
+                 --committed ${PROJECT_SOURCE_DIR}/docs/dispersion.svg
+                 --committed ${PROJECT_SOURCE_DIR}/docs/spectral.svg
+                 --conform $<TARGET_FILE:d5813-conform> -- ${_d5813_run})
 
 # A library of only the 79 original exports: d5813 starts against it, the
 # demo and the calculators print what they print against the real library,

@@ -44,12 +44,13 @@ CommandResult run_version(bool json) {
                                  ", so its version is unknown"
                            : "version: the loaded DATA5813 library was not found";
     }
-    const std::string file = library.found() ? library.name() : "(not found)";
+    const std::string file = library.found() ? library.path() : "(not found)";
     if (json) {
         Json j = json_document("version");
         j["program"] = dotted(kHeaderVersion);
         j["header"] = {{"version", dotted(kHeaderVersion)}, {"number", kHeaderVersion}};
         j["library"] = {{"file", library.found() ? Json(library.name()) : Json(nullptr)},
+                        {"path", library.found() ? Json(library.path()) : Json(nullptr)},
                         {"version", known ? Json(dotted(library_version)) : Json(nullptr)},
                         {"number", known ? Json(library_version) : Json(nullptr)}};
         result.out = json_text(j);

@@ -6,6 +6,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "catalogue/wide_text.h"
 #else
 #include <dlfcn.h>
 #endif
@@ -55,12 +57,13 @@ bool Library::open(const std::string& path, bool own_namespace) {
     // A path by its full path, so two files of one name are two modules; a
     // bare name by the loader's search.
     (void)own_namespace;
-    char full[MAX_PATH];
+    const std::wstring wide = wide_from_utf8(path);
+    wchar_t full[MAX_PATH];
     DWORD n = 0;
     if (path.find_first_of("/\\:") != std::string::npos) {
-        n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+        n = GetFullPathNameW(wide.c_str(), MAX_PATH, full, nullptr);
     }
-    handle_ = reinterpret_cast<void*>(LoadLibraryA(n > 0 && n < sizeof full ? full : path.c_str()));
+    handle_ = reinterpret_cast<void*>(LoadLibraryW(n > 0 && n < MAX_PATH ? full : wide.c_str()));
     if (!handle_)
         error_ = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
 #else

@@ -4,6 +4,8 @@
 # GoogleTest. The documents and the examples go to DOCSDIR, the declarations to BINDINGSDIR.
 #   PREFIX BINDIR LIBDIR INCLUDEDIR DOCSDIR BINDINGSDIR VERSION SOVERSION WINDOWS DEF_FILE
 #   SOURCE_DIR MSVC_LIB (whether the build made DATA5813.lib)
+#   DOCUMENTS (the program's documents, a|b, relative to DOCSDIR)
+# Every relative link of the installed README must resolve in the tree.
 set(_pkg ${LIBDIR}/cmake/DATA5813)
 if(DOCSDIR STREQUAL ".")
   set(_docs "")
@@ -12,8 +14,10 @@ else()
 endif()
 file(GLOB_RECURSE _examples LIST_DIRECTORIES false RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/examples/*")
 list(TRANSFORM _examples PREPEND "${_docs}")
+string(REPLACE "|" ";" _documents "${DOCUMENTS}")
+list(TRANSFORM _documents PREPEND "${_docs}")
 set(_expected
-  ${_docs}LICENSE ${_docs}CHANGELOG.md ${_docs}README.md ${_examples}
+  ${_docs}LICENSE ${_docs}CHANGELOG.md ${_docs}README.md ${_examples} ${_documents}
   ${BINDINGSDIR}/DATA5813.pas ${BINDINGSDIR}/DATA5813.cs ${BINDINGSDIR}/DATA5813.bas
   ${INCLUDEDIR}/data5813.h
   ${_pkg}/DATA5813Config.cmake
@@ -76,4 +80,6 @@ else()
     endif()
   endforeach()
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/readme_links.cmake)
+d5813_check_readme_links("${PREFIX}/${_docs}README.md")
 message(STATUS "installed tree as expected: ${PREFIX}")

@@ -3,6 +3,8 @@
 # OUT/unpacked, where the consumer tests build against it alone.
 #   BUILD_DIR OUT PACKAGE_NAME EXTENSION CONFIG WINDOWS SOURCE_DIR
 #   MSVC_LIB (whether the build made DATA5813.lib), PDB (DATA5813.pdb)
+#   DOCUMENTS (the program's documents, a|b, beside the README)
+# Every relative link of the packaged README must resolve in the package.
 cmake_minimum_required(VERSION 3.20)
 file(REMOVE_RECURSE "${OUT}")
 set(_config)
@@ -42,7 +44,7 @@ if(WINDOWS)
     list(APPEND _required lib/DATA5813.lib)
   endif()
   set(_bindings bindings/)
-  set(_allowed "^(bin/[^/]+[.](exe|dll)|lib/.*|include/data5813[.]h|bindings/.*|examples/.*|LICENSE|CHANGELOG[.]md|README[.]md)$")
+  set(_allowed "^(bin/[^/]+[.](exe|dll)|lib/.*|include/data5813[.]h|bindings/.*|examples/.*|docs/.*|LICENSE|CHANGELOG[.]md|README[.]md)$")
 else()
   set(_docs "share/doc/DATA5813/")
   set(_required bin/d5813 lib/libDATA5813.so)
@@ -51,7 +53,9 @@ else()
 endif()
 file(GLOB_RECURSE _examples LIST_DIRECTORIES false RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/examples/*")
 list(TRANSFORM _examples PREPEND "${_docs}")
-list(APPEND _required include/data5813.h lib/cmake/DATA5813/DATA5813Config.cmake
+string(REPLACE "|" ";" _documents "${DOCUMENTS}")
+list(TRANSFORM _documents PREPEND "${_docs}")
+list(APPEND _required ${_documents} include/data5813.h lib/cmake/DATA5813/DATA5813Config.cmake
      lib/cmake/DATA5813/DATA5813ConfigVersion.cmake lib/cmake/DATA5813/DATA5813Targets.cmake
      ${_docs}LICENSE ${_docs}CHANGELOG.md ${_docs}README.md ${_examples}
      ${_bindings}DATA5813.pas ${_bindings}DATA5813.cs ${_bindings}DATA5813.bas)
@@ -72,6 +76,8 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${_archive}" WORKING_DIRECTO
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "cannot unpack ${_archive}")
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/readme_links.cmake)
+d5813_check_readme_links("${OUT}/unpacked/${PACKAGE_NAME}/${_docs}README.md")
 list(LENGTH _files _count)
 message(STATUS "${PACKAGE_NAME}${EXTENSION}: ${_count} files as expected")
 
