@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(_WIN32)
@@ -45,6 +46,26 @@ bool ChildExit::access_fault() const {
 #else
     return code == SIGSEGV || code == SIGBUS;
 #endif
+}
+
+namespace {
+
+const char kMarkStart[] = "\x1e\x1d d5813-conform output of case ";
+const char kMarkEnd = '\x1e';
+
+std::string mark_text(long index) { return kMarkStart + std::to_string(index) + kMarkEnd; }
+
+}  // namespace
+
+std::size_t find_output_mark(const std::string& text, long& index, std::size_t& length) {
+    const std::size_t at = text.find(kMarkStart);
+    if (at == std::string::npos) return at;
+    const std::size_t digits = at + sizeof kMarkStart - 1;
+    const std::size_t end = text.find(kMarkEnd, digits);
+    if (end == std::string::npos || end - digits > 20) return std::string::npos;
+    index = std::strtol(text.substr(digits, end - digits).c_str(), nullptr, 10);
+    length = end + 1 - at;
+    return at;
 }
 
 namespace {
@@ -287,6 +308,15 @@ void report_line(const std::string& line) {
     }
 }
 
+void mark_output(long index) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const std::string text = mark_text(index);
+    DWORD wrote = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &wrote,
+              nullptr);
+}
+
 namespace {
 
 LONG WINAPI end_at_once(EXCEPTION_POINTERS* info) {
@@ -476,6 +506,20 @@ void report_line(const std::string& line) {
     std::size_t left = text.size();
     while (left > 0) {
         const ssize_t wrote = write(g_channel, p, left);
+        if (wrote <= 0) return;
+        p += wrote;
+        left -= static_cast<std::size_t>(wrote);
+    }
+}
+
+void mark_output(long index) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const std::string text = mark_text(index);
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t wrote = write(1, p, left);
         if (wrote <= 0) return;
         p += wrote;
         left -= static_cast<std::size_t>(wrote);

@@ -67,6 +67,15 @@ ChildExit run_child(const std::vector<std::string>& args, double timeout_seconds
 bool open_channel(const std::string& token);
 void report_line(const std::string& line);
 
+// In a child: ends a stretch of its standard output and error with a mark
+// of the runner's own, written after what the library buffered, so the
+// parent gives each stretch to the case it came in (the two streams run
+// apart from the channel).
+void mark_output(long index);
+// The mark's text, and where it lies in `text` (npos when absent); `index`
+// gets the number it carries.
+std::size_t find_output_mark(const std::string& text, long& index, std::size_t& length);
+
 // In a child: a fault ends the process at once with its code, without a
 // crash dialog or debugger.
 void quiet_faults();

@@ -36,7 +36,9 @@ void say_text(const char* prefix, const std::string& text) {
     }
 }
 
-#if defined(__GNUC__)
+#if defined(__MINGW32__)
+__attribute__((format(gnu_printf, 1, 2)))
+#elif defined(__GNUC__)
 __attribute__((format(printf, 1, 2)))
 #endif
 void say(const char* format, ...) {
@@ -166,6 +168,17 @@ struct Output {
     }
 };
 
+// In the parent: the reproducer of a child that ended without reporting.
+void write_reproducer(const std::string& path, const std::string& program) {
+    if (path.empty()) {
+        std::printf("\nreproducer:\n%s", program.c_str());
+    } else if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fputs(program.c_str(), f);
+        std::fclose(f);
+        std::printf("reproducer: %s\n", path.c_str());
+    }
+}
+
 }  // namespace
 
 int run_differential_child(const DiffOptions& options, const std::string& shared) {
@@ -236,6 +249,9 @@ int run_differential(const DiffOptions& o) {
         std::printf("d5813-conform: %s against %s\n", o.library.c_str(), o.other.c_str());
         std::printf("divergence: %s ended the process while it loaded (%s)\n", path.c_str(),
                     how.c_str());
+        // Loading both libraries shows it.
+        write_reproducer(o.reproducer, reproducer({}, o.library, o.other,
+                                                  path + " ends the process while it loads"));
         return 1;
     }
     if (where == SharedProgress::setting_up) {
@@ -248,14 +264,7 @@ int run_differential(const DiffOptions& o) {
     const std::string what = how + " in " + side;
     std::printf("divergence: %s during call %u: %s\n", what.c_str(),
                 static_cast<unsigned>(cell->index) + 1, step_text(step).c_str());
-    const std::string program = reproducer({step}, o.library, o.other, what);
-    if (o.reproducer.empty()) {
-        std::printf("\nreproducer:\n%s", program.c_str());
-    } else if (std::FILE* f = std::fopen(o.reproducer.c_str(), "wb")) {
-        std::fputs(program.c_str(), f);
-        std::fclose(f);
-        std::printf("reproducer: %s\n", o.reproducer.c_str());
-    }
+    write_reproducer(o.reproducer, reproducer({step}, o.library, o.other, what));
     return 1;
 }
 

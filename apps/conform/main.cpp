@@ -93,6 +93,7 @@ int run_family_child(const std::string& library_path, const std::string& family,
         report_line("done");
         return kCannotLoad;
     }
+    mark_output(-1);
     report_line("loaded");
     Api api;
     bind(library, api);
@@ -106,8 +107,7 @@ int run_family_child(const std::string& library_path, const std::string& family,
         clear_call_counts();
         const CaseResult r = run_case(cases[i], library, api, host);
         // What the library wrote goes with this case.
-        std::fflush(stdout);
-        std::fflush(stderr);
+        mark_output(static_cast<long>(i));
         report_line("result " + std::to_string(i) + " " + std::to_string(static_cast<int>(r.status)) +
                     " " + hex(r.detail));
         report_line(calls_line(i, call_counts()));
@@ -120,6 +120,15 @@ int run_family_child(const std::string& library_path, const std::string& family,
 void keep_output(std::string& kept, const char* data, std::size_t n) {
     constexpr std::size_t kKept = 16384;
     if (kept.size() < kKept) kept.append(data, std::min(n, kKept - kept.size()));
+}
+
+// Output not yet marked: while a case runs (a hang prints and never
+// returns) it goes with that case.
+void pending_output(std::string& pending, long started, std::vector<CaseReport>& results,
+                    FamilyReport& report) {
+    keep_output(started >= 0 ? results[static_cast<std::size_t>(started)].output : report.output,
+                pending.data(), pending.size());
+    pending.clear();
 }
 
 // Runs one family in child processes: a fault, a hang or an end of the
@@ -144,10 +153,23 @@ FamilyReport run_family(const std::string& library_path, const std::string& fami
         bool loaded = false, finished = false, in_literal = false;
         std::string child_error, literal_what;
         ChildIo io;
+        // The output up to each mark is the marked case's; what follows the
+        // last mark goes with the case the child ended in.
+        std::string pending;
         io.on_output = [&](const char* data, std::size_t n) {
-            keep_output(started >= 0 ? results[static_cast<std::size_t>(started)].output
-                                     : report.output,
-                        data, n);
+            pending.append(data, n);
+            long index = 0;
+            std::size_t length = 0;
+            for (std::size_t at; (at = find_output_mark(pending, index, length)) != std::string::npos;) {
+                const bool a_case = index >= 0 && static_cast<std::size_t>(index) < cases.size();
+                keep_output(a_case ? results[static_cast<std::size_t>(index)].output
+                                   : report.output,
+                            pending.data(), at);
+                pending.erase(0, at + length);
+            }
+            // Unmarked output waits for its mark, or for the child's end;
+            // a flood goes with the case running.
+            if (pending.size() > 65536) pending_output(pending, started, results, report);
         };
         io.on_line = [&](const std::string& line) {
             std::size_t index = 0;
@@ -185,6 +207,7 @@ FamilyReport run_family(const std::string& library_path, const std::string& fami
         const ChildExit exit = run_child(
             {"--child", family, "--from", std::to_string(from), "--library", library_path}, timeout,
             io);
+        pending_output(pending, started, results, report);
         if (!child_error.empty()) {
             run.error = child_error;
             run.cannot_load = true;

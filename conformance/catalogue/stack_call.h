@@ -49,7 +49,7 @@ struct Checked {
     R operator()(A... args) const {
 #if D5813_STACK_CHECK
         constexpr std::size_t bytes = (std::size_t{0} + ... + sizeof(A));
-        unsigned char packed[bytes > 0 ? bytes : 1];
+        unsigned char packed[bytes > 0 ? bytes : 1] = {};
         std::size_t at = 0;
         ((std::memcpy(packed + at, &args, sizeof(A)), at += sizeof(A)), ...);
         int32_t popped = 0;
