@@ -104,8 +104,8 @@ struct Watch {
         reset();
     }
     void reset() {
-        deadline = Clock::now() +
-                   std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+        deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                      std::chrono::duration<double>(seconds));
     }
     bool expired() {
         if (counter && *counter != seen) {
@@ -185,11 +185,14 @@ std::string handle_text(HANDLE h) {
     return std::to_string(static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(h)));
 }
 
-// Reads what the pipe holds now, without waiting; false at its end.
+// Reads what the pipe holds now, without waiting; false at its end. Once
+// the writer has gone, a peek may fail while data is left (wine), and a
+// read no longer waits: it gives what is left, then fails.
 bool read_ready(HANDLE pipe, char* buffer, DWORD size, DWORD& got) {
     got = 0;
     DWORD available = 0;
-    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) return false;
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr))
+        return ReadFile(pipe, buffer, size, &got, nullptr) != 0 && got > 0;
     if (available == 0) return true;
     return ReadFile(pipe, buffer, size, &got, nullptr) != 0;
 }
@@ -227,8 +230,8 @@ ChildExit run_child(const std::vector<std::string>& args, double timeout_seconds
     PROCESS_INFORMATION pi{};
     std::vector<char> line(command.begin(), command.end());
     line.push_back('\0');
-    const BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        nullptr, &si, &pi);
+    const BOOL started =
+        CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
     CloseHandle(report_write);
     CloseHandle(out_write);
     if (!started) {
@@ -240,14 +243,14 @@ ChildExit run_child(const std::vector<std::string>& args, double timeout_seconds
     CloseHandle(pi.hThread);
     Lines lines{{}, &io.on_line};
     Watch watch(timeout_seconds, io.counter);
-    char buffer[4096];
+    char buffer[4096], out_buffer[4096];
     bool report_open = true, out_open = true;
     auto drain_output = [&] {
         DWORD got = 0;
         while (out_open) {
-            if (!read_ready(out_read, buffer, sizeof buffer, got)) out_open = false;
+            if (!read_ready(out_read, out_buffer, sizeof out_buffer, got)) out_open = false;
             if (got == 0) break;
-            give_output(io, buffer, got);
+            give_output(io, out_buffer, got);
         }
     };
     for (;;) {
@@ -262,12 +265,15 @@ ChildExit run_child(const std::vector<std::string>& args, double timeout_seconds
             continue;
         }
         if (WaitForSingleObject(pi.hProcess, 5) == WAIT_OBJECT_0) {
-            // What is left in the pipes.
-            while (report_open && read_ready(report_read, buffer, sizeof buffer, got) && got > 0) {
+            // What is left in the pipes: the child has gone, so a read
+            // gives the rest and then fails without waiting.
+            while (report_open && ReadFile(report_read, buffer, sizeof buffer, &got, nullptr) &&
+                   got > 0) {
                 drain_output();
                 lines.feed(buffer, got);
             }
-            drain_output();
+            while (out_open && ReadFile(out_read, buffer, sizeof buffer, &got, nullptr) && got > 0)
+                give_output(io, buffer, got);
             break;
         }
         if (watch.expired()) {
@@ -435,14 +441,14 @@ ChildExit run_child(const std::vector<std::string>& args, double timeout_seconds
     }
     Lines lines{{}, &io.on_line};
     Watch watch(timeout_seconds, io.counter);
-    char buffer[4096];
+    char buffer[4096], out_buffer[4096];
     bool out_open = true;
     auto drain_output = [&] {
         std::size_t got = 0;
         while (out_open) {
-            if (!read_ready(out[0], buffer, sizeof buffer, 0, got)) out_open = false;
+            if (!read_ready(out[0], out_buffer, sizeof out_buffer, 0, got)) out_open = false;
             if (got == 0) break;
-            give_output(io, buffer, got);
+            give_output(io, out_buffer, got);
         }
     };
     for (;;) {

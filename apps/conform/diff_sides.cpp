@@ -89,19 +89,18 @@ const Built& built() {
         Built out;
 #define D5813_DIFF_EXPORT(ordinal, member, export_name, c_name, function, family, result, types, \
                           named, forward, arguments, bytes)                                      \
-    out.rows.push_back(                                                                          \
-        {#member,                                                                                \
-         export_name,                                                                            \
-         #c_name,                                                                                \
-         #function,                                                                              \
-         #family,                                                                                \
-         #result,                                                                                \
-         #types,                                                                                 \
-         {},                                                                                     \
-         [](const Api& a) { return a.member != nullptr; },                                       \
-         [](const Side& s, const Arg* args) {                                                   \
-             return invoke(s, checked(export_name, bytes, s.api.member), args);                  \
-         }});                                                                                    \
+    out.rows.push_back({#member,                                                                 \
+                        export_name,                                                             \
+                        #c_name,                                                                 \
+                        #function,                                                               \
+                        #family,                                                                 \
+                        #result,                                                                 \
+                        #types,                                                                  \
+                        {},                                                                      \
+                        [](const Api& a) { return a.member != nullptr; },                        \
+                        [](const Side& s, const Arg* args) {                                     \
+                            return invoke(s, checked(export_name, bytes, s.api.member), args);   \
+                        }});                                                                     \
     if (!parse_arguments(arguments, out.rows.back().params, out.error)) {                        \
         out.error = std::string(#member) + ": " + out.error;                                     \
         return out;                                                                              \

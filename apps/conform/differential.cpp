@@ -152,10 +152,19 @@ int run_in_child(const DiffOptions& o) {
 }
 
 std::vector<std::string> child_args(const DiffOptions& o) {
-    return {"--differential-child", "--library",    o.library,
-            "--against",            o.other,        "--seed",
-            std::to_string(o.seed), "--calls",      std::to_string(o.calls),
-            "--full-every",         std::to_string(o.full_every), "--reproducer", o.reproducer};
+    return {"--differential-child",
+            "--library",
+            o.library,
+            "--against",
+            o.other,
+            "--seed",
+            std::to_string(o.seed),
+            "--calls",
+            std::to_string(o.calls),
+            "--full-every",
+            std::to_string(o.full_every),
+            "--reproducer",
+            o.reproducer};
 }
 
 // What the libraries wrote, kept to its first lines.

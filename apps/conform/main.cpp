@@ -14,8 +14,8 @@
 #include "catalogue/coverage.h"
 #include "catalogue/stack_call.h"
 #include "child_process.h"
-#include "differential.h"
 #include "data5813.h"
+#include "differential.h"
 #include "report.h"
 
 #if defined(_WIN32)
@@ -108,8 +108,8 @@ int run_family_child(const std::string& library_path, const std::string& family,
         const CaseResult r = run_case(cases[i], library, api, host);
         // What the library wrote goes with this case.
         mark_output(static_cast<long>(i));
-        report_line("result " + std::to_string(i) + " " + std::to_string(static_cast<int>(r.status)) +
-                    " " + hex(r.detail));
+        report_line("result " + std::to_string(i) + " " +
+                    std::to_string(static_cast<int>(r.status)) + " " + hex(r.detail));
         report_line(calls_line(i, call_counts()));
     }
     report_line("done");
@@ -160,11 +160,12 @@ FamilyReport run_family(const std::string& library_path, const std::string& fami
             pending.append(data, n);
             long index = 0;
             std::size_t length = 0;
-            for (std::size_t at; (at = find_output_mark(pending, index, length)) != std::string::npos;) {
+            for (std::size_t at;
+                 (at = find_output_mark(pending, index, length)) != std::string::npos;) {
                 const bool a_case = index >= 0 && static_cast<std::size_t>(index) < cases.size();
-                keep_output(a_case ? results[static_cast<std::size_t>(index)].output
-                                   : report.output,
-                            pending.data(), at);
+                keep_output(
+                    a_case ? results[static_cast<std::size_t>(index)].output : report.output,
+                    pending.data(), at);
                 pending.erase(0, at + length);
             }
             // Unmarked output waits for its mark, or for the child's end;
@@ -425,8 +426,8 @@ int run(int argc, char** argv) {
     // case reported its calls and none failed or crashed (such a case stops
     // short of the calls it makes on a sound library, and fails the run).
     report.calls_judged = only.empty() && report.error.empty() && report.problems.empty() &&
-                          reported == catalogue().size() &&
-                          report.count(Status::fail) == 0 && report.count(Status::crashed) == 0;
+                          reported == catalogue().size() && report.count(Status::fail) == 0 &&
+                          report.count(Status::crashed) == 0;
     if (report.calls_judged) report.uncovered = coverage.uncalled();
     write_text(stdout, report);
     if (!json.empty() && !write_json(json, report)) {

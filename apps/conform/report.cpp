@@ -120,9 +120,8 @@ void write_text(std::FILE* out, const RunReport& r) {
             heading = true;
             const std::size_t nl = c.output.find('\n');
             std::fprintf(out, "  %s: %s: %zu bytes, \"%s\"\n", f.name.c_str(), c.c->name,
-                         c.output.size(), printable(c.output.substr(0, std::min<std::size_t>(
-                                                                          nl, 60)))
-                                              .c_str());
+                         c.output.size(),
+                         printable(c.output.substr(0, std::min<std::size_t>(nl, 60))).c_str());
         }
     }
     for (const std::string& p : r.problems) std::fprintf(out, "\n%s\n", p.c_str());
@@ -231,7 +230,8 @@ bool write_json(const std::string& path, const RunReport& r) {
             std::fprintf(out, "}");
         }
         std::fprintf(out, "\n    ]");
-        if (!f.output.empty()) std::fprintf(out, ", \"output\": %s", json_string(f.output, true).c_str());
+        if (!f.output.empty())
+            std::fprintf(out, ", \"output\": %s", json_string(f.output, true).c_str());
         std::fprintf(out, "}");
     }
     std::fprintf(out, "\n  ]\n}\n");
@@ -245,8 +245,8 @@ bool write_junit(const std::string& path, const RunReport& r) {
     for (const FamilyReport& f : r.families) total += f.cases.size();
     const int uncovered = static_cast<int>(r.uncovered.size());
     const int problems = static_cast<int>(r.problems.size());
-    const int failures = r.count(Status::fail) + problems +
-                         (r.strict ? r.count(Status::differs) + uncovered : 0);
+    const int failures =
+        r.count(Status::fail) + problems + (r.strict ? r.count(Status::differs) + uncovered : 0);
     // Without --strict a differing case is a skipped one: not a pass.
     const int skipped = r.count(Status::skipped) + (r.strict ? 0 : r.count(Status::differs));
     total += r.uncovered.size() + r.problems.size();

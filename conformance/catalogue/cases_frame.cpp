@@ -281,8 +281,7 @@ void slots_outside_the_table(Ctx& c) {
         for (const Block& b : kBlocks) {
             const void* got = (c.api.*b.fn)(slot);
             c.literal(call(b.name, slot), got == nullptr,
-                      got == record + b.offset || got == offset_from_null(b),
-                      format_value(nullptr),
+                      got == record + b.offset || got == offset_from_null(b), format_value(nullptr),
                       format_value(record + b.offset) + " or " + format_value(offset_from_null(b)),
                       format_value(got));
         }

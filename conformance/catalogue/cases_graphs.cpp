@@ -59,9 +59,9 @@ void search_areas_outside(Ctx& c) {
     c.eq(call("d_SearworkCopy5813", -1, 3), c.api.d_SearworkCopy5813(-1, 3), -1);
     c.eq(call("d_SearworkCopy5813", 0xffff, 3), c.api.d_SearworkCopy5813(0xffff, 3), -1);
     const bool same = std::memcmp(area0, before.data(), before.size()) == 0;
-    const bool others_same = std::memcmp(area0, before.data(), 3 * 1032) == 0 &&
-                             std::memcmp(area0 + 4 * 1032, before.data() + 4 * 1032,
-                                         before.size() - 4 * 1032) == 0;
+    const bool others_same =
+        std::memcmp(area0, before.data(), 3 * 1032) == 0 &&
+        std::memcmp(area0 + 4 * 1032, before.data() + 4 * 1032, before.size() - 4 * 1032) == 0;
     c.literal("search work table after copies outside 0 to 203", same, others_same, "unchanged",
               "area 3 overwritten, the others unchanged", "other areas changed");
 }
@@ -401,7 +401,8 @@ void spectral_empty_slot(Ctx& c) {
     D5813_NEED(c, d_SetAddr5813);
     for (int s = 0; s < 4; ++s) set_slot(c, s, 1000000, 100000, 300);
     c.api.d_SetAddr5813(1, nullptr, nullptr, nullptr);
-    const Ctx::LiteralFault literal(c, "the null record of slot 1 read, results stored through null");
+    const Ctx::LiteralFault literal(c,
+                                    "the null record of slot 1 read, results stored through null");
     attenuation(c, "slot 1 empty", {0.2, kMarker, 0.2, 0.2});
     c.api.dg_saGetSpectralAtt(nullptr);
 }
