@@ -538,6 +538,10 @@ void quiet_faults() {
     setrlimit(RLIMIT_CORE, &none);
     // The parent may be gone; a write to its channel then fails quietly.
     signal(SIGPIPE, SIG_IGN);
+    // A fault of memory ends the child by its signal, which tells the parent
+    // what it was (a sanitizer would report it and exit with a status).
+    signal(SIGSEGV, SIG_DFL);
+    signal(SIGBUS, SIG_DFL);
 }
 
 #endif
