@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "catalogue/coverage.h"
 
 namespace d5813_conform {
@@ -48,8 +50,19 @@ std::string case_name(const ::testing::TestParamInfo<std::size_t>& info) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(All, Catalogue, ::testing::Range<std::size_t>(0, catalogue().size()),
-                         case_name);
+// The cases of a library no call has touched first (one process runs them
+// all), then the others, each group in catalogue order.
+std::vector<std::size_t> case_order() {
+    std::vector<std::size_t> order;
+    for (int fresh = 1; fresh >= 0; --fresh) {
+        for (std::size_t i = 0; i < catalogue().size(); ++i) {
+            if (catalogue()[i].fresh == (fresh == 1)) order.push_back(i);
+        }
+    }
+    return order;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, Catalogue, ::testing::ValuesIn(case_order()), case_name);
 
 TEST(CatalogueShape, EveryFamilyHasCasesAndEveryExportIsBound) {
     Loaded& l = loaded();

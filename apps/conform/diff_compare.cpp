@@ -5,10 +5,29 @@
 #include <cstdio>
 #include <cstring>
 
+#include "catalogue/stack_call.h"
+
 namespace d5813_conform {
 namespace {
 
 std::atomic<unsigned long long> g_steps{0};
+SharedProgress* g_cell = nullptr;
+
+void at_step(SharedProgress::Where where, std::size_t index, const Step& step) {
+    if (!g_cell) return;
+    if (where == SharedProgress::library) {
+        std::memcpy(&g_cell->step, &step, sizeof step);
+        g_cell->index = static_cast<uint32_t>(index);
+    }
+    g_cell->where = where;
+    g_cell->calls = g_cell->calls + 1;
+}
+
+void setting_up() {
+    if (!g_cell) return;
+    g_cell->where = SharedProgress::setting_up;
+    g_cell->calls = g_cell->calls + 1;
+}
 
 bool has_flag(const Export& e) {
     for (const Param& p : e.params) {
@@ -119,11 +138,20 @@ Progress& progress() {
 
 unsigned long long steps_run() { return g_steps.load(std::memory_order_relaxed); }
 
+void share_progress(SharedProgress* cell) { g_cell = cell; }
+SharedProgress* shared_progress() { return g_cell; }
+
 std::size_t replay(Side& a, Side& b, const std::vector<Step>& steps, int full_every,
                    std::string& what) {
     Progress& at = progress();
+    setting_up();
     reset(a);
     reset(b);
+    const std::string stack = take_stack_fault();
+    if (!stack.empty()) {
+        what = kStackFault + stack + " while the runner sets up";
+        return 0;
+    }
     what = compare(a, b, nullptr, true);
     if (!what.empty()) return 0;
     for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -131,9 +159,21 @@ std::size_t replay(Side& a, Side& b, const std::vector<Step>& steps, int full_ev
         at.index = i;
         g_steps.fetch_add(1, std::memory_order_relaxed);
         at.side = "the library";
+        at_step(SharedProgress::library, i, steps[i]);
         const Obs x = apply(a, steps[i]);
+        std::string stack = take_stack_fault();
+        if (!stack.empty()) {
+            what = kStackFault + stack + " in the library";
+            return i;
+        }
         at.side = "the other";
+        at_step(SharedProgress::other, i, steps[i]);
         const Obs y = apply(b, steps[i]);
+        stack = take_stack_fault();
+        if (!stack.empty()) {
+            what = kStackFault + stack + " in the other";
+            return i;
+        }
         if (!(x == y)) {
             what = "returns " + describe(x) + " in the library, " + describe(y) + " in the other";
             return i;

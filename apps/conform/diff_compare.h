@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,23 @@ struct Progress {
 };
 Progress& progress();
 unsigned long long steps_run();
+
+// The same, in memory shared with the parent process, which watches
+// `calls` for progress and, when the child ends without reporting, reads
+// where it was: a library may end the process in a way nothing inside it
+// can catch.
+struct SharedProgress {
+    enum Where : int32_t { loading_library, loading_other, setting_up, library, other };
+    volatile uint32_t calls;  // moves with every call on either side
+    volatile int32_t where;
+    volatile uint32_t index;  // the step, from 0, while `where` is a side
+    Step step;                // that step
+};
+void share_progress(SharedProgress* cell);
+SharedProgress* shared_progress();
+
+// What a call that leaves the stack wrong begins with; the run stops at it.
+inline constexpr const char* kStackFault = "the stack: ";
 
 // Runs the steps on both sides from a fresh state; returns the index of the
 // first step after which the sides differ (steps.size() when none), with

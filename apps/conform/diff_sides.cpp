@@ -8,6 +8,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/host.h"
+#include "catalogue/stack_call.h"
 #include "data5813.h"
 
 namespace d5813_conform {
@@ -63,8 +64,7 @@ Obs observe(const Side& s, R r) {
 }
 
 template <typename R, typename... A, std::size_t... I>
-Obs invoke(const Side& s, R(D5813_CONFORM_CALL* fn)(A...), const Arg* args,
-           std::index_sequence<I...>) {
+Obs invoke(const Side& s, const Checked<R, A...>& fn, const Arg* args, std::index_sequence<I...>) {
     if constexpr (std::is_void_v<R>) {
         fn(argument<A>(s, args[I])...);
         return Obs{};
@@ -73,8 +73,9 @@ Obs invoke(const Side& s, R(D5813_CONFORM_CALL* fn)(A...), const Arg* args,
     }
 }
 
+// Every call goes through the thunk that measures the stack around it.
 template <typename R, typename... A>
-Obs invoke(const Side& s, R(D5813_CONFORM_CALL* fn)(A...), const Arg* args) {
+Obs invoke(const Side& s, const Checked<R, A...>& fn, const Arg* args) {
     return invoke(s, fn, args, std::index_sequence_for<A...>{});
 }
 
@@ -88,17 +89,18 @@ const Built& built() {
         Built out;
 #define D5813_DIFF_EXPORT(ordinal, member, export_name, c_name, function, family, result, types, \
                           named, forward, arguments, bytes)                                      \
-    out.rows.push_back(                                                                          \
-        {#member,                                                                                \
-         export_name,                                                                            \
-         #c_name,                                                                                \
-         #function,                                                                              \
-         #family,                                                                                \
-         #result,                                                                                \
-         #types,                                                                                 \
-         {},                                                                                     \
-         [](const Api& a) { return a.member != nullptr; },                                       \
-         [](const Side& s, const Arg* args) { return invoke(s, s.api.member, args); }});         \
+    out.rows.push_back({#member,                                                                 \
+                        export_name,                                                             \
+                        #c_name,                                                                 \
+                        #function,                                                               \
+                        #family,                                                                 \
+                        #result,                                                                 \
+                        #types,                                                                  \
+                        {},                                                                      \
+                        [](const Api& a) { return a.member != nullptr; },                        \
+                        [](const Side& s, const Arg* args) {                                     \
+                            return invoke(s, checked(export_name, bytes, s.api.member), args);   \
+                        }});                                                                     \
     if (!parse_arguments(arguments, out.rows.back().params, out.error)) {                        \
         out.error = std::string(#member) + ": " + out.error;                                     \
         return out;                                                                              \

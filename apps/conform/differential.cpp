@@ -1,152 +1,114 @@
-// The differential mode's run: both libraries loaded, their export tables
-// compared, one seeded sequence run on both, a divergence shrunk and
-// written as a reproducer, and the calls counted per export.
+// The differential mode's run. The parent starts a child that loads both
+// libraries, compares their export tables, runs one seeded sequence on
+// both, shrinks a divergence and writes its reproducer; the child reports
+// its text on its channel and "done N" last. A child that ends any other
+// way (a fault, a call that ends the process, no return within the time
+// limit) is reported by the parent from the progress the child shares: the
+// call it was in is the reproducer.
 #include "differential.h"
 
+#include <algorithm>
 #include <chrono>
-#include <csignal>
+#include <cstdarg>
 #include <cstdio>
-#include <thread>
+#include <cstdlib>
+#include <cstring>
 
 #include "call_coverage.h"
+#include "child_process.h"
 #include "diff_compare.h"
 #include "diff_generate.h"
 #include "diff_reproducer.h"
 #include "diff_sides.h"
 
-#if defined(_WIN32)
-#include <windows.h>
-#endif
-
 namespace d5813_conform {
 namespace {
 
-std::string g_library, g_other, g_reproducer;
-
-// The faulting call alone, from a fresh state, is the reproducer; it shows
-// the fault by faulting in its turn.
-void report_fault(const char* what) {
-    const Progress& at = progress();
-    std::fprintf(stdout, "divergence: %s in %s during call %zu: %s\n", what, at.side, at.index + 1,
-                 at.step ? step_text(*at.step).c_str() : "(setting up)");
-    if (at.step && !g_reproducer.empty()) {
-        if (std::FILE* f = std::fopen(g_reproducer.c_str(), "wb")) {
-            std::fputs(
-                reproducer({*at.step}, g_library, g_other, std::string(what) + " in " + at.side)
-                    .c_str(),
-                f);
-            std::fclose(f);
-            std::fprintf(stdout, "reproducer: %s\n", g_reproducer.c_str());
-        }
+// The child's text, line by line on its channel; "err " lines are for the
+// parent's standard error.
+void say_text(const char* prefix, const std::string& text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t nl = text.find('\n', start);
+        if (nl == std::string::npos) nl = text.size();
+        report_line(prefix + text.substr(start, nl - start));
+        start = nl + 1;
     }
-    std::fflush(stdout);
 }
 
-#if defined(_WIN32)
-LONG WINAPI on_fault(EXCEPTION_POINTERS* info) {
-    char what[64];
-    std::snprintf(what, sizeof what, "exception 0x%08lx",
-                  static_cast<unsigned long>(info->ExceptionRecord->ExceptionCode));
-    report_fault(what);
-    TerminateProcess(GetCurrentProcess(), 1);
-    return EXCEPTION_EXECUTE_HANDLER;
-}
-void catch_faults() {
-    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
-    SetUnhandledExceptionFilter(on_fault);
-}
-#else
-void on_fault(int sig) {
-    report_fault(sig == SIGSEGV ? "a segmentation fault" : "a fatal signal");
-    std::_Exit(1);
-}
-void catch_faults() {
-    for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) std::signal(sig, on_fault);
-}
+#if defined(__MINGW32__)
+__attribute__((format(gnu_printf, 1, 2)))
+#elif defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
 #endif
-
-// A call that does not return within the time limit ends the run like a
-// fault, with that call as the reproducer.
-void start_watchdog(double seconds) {
-    std::thread([seconds] {
-        unsigned long long seen = steps_run();
-        auto last = std::chrono::steady_clock::now();
-        for (;;) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            const unsigned long long now = steps_run();
-            if (now != seen) {
-                seen = now;
-                last = std::chrono::steady_clock::now();
-            } else if (std::chrono::steady_clock::now() - last >
-                       std::chrono::duration<double>(seconds)) {
-                report_fault("no return within the time limit");
-                std::_Exit(1);
-            }
-        }
-    }).detach();
+void say(const char* format, ...) {
+    char text[4096];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    say_text("say ", text);
 }
+
+void say_error(const std::string& text) { say_text("err ", "d5813-conform: " + text); }
 
 void emit(const std::string& path, const std::string& program) {
     if (path.empty()) {
-        std::printf("\nreproducer:\n%s", program.c_str());
+        say_text("say ", "\nreproducer:\n" + program);
         return;
     }
     if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fputs(program.c_str(), f);
         std::fclose(f);
-        std::printf("reproducer: %s\n", path.c_str());
+        say("reproducer: %s", path.c_str());
     }
 }
 
 // The calls of an agreeing run per export, and the run's result.
 int report_calls(const CallCoverage& coverage, unsigned long long calls) {
     const RunCalls verdict = judge_run_calls(coverage, calls, kDefaultCalls);
-    for (const std::string& line : verdict.lines) std::printf("%s\n", line.c_str());
+    for (const std::string& line : verdict.lines) say("%s", line.c_str());
     if (!verdict.fails) {
-        std::printf("result: the libraries agree on every call\n");
+        say("result: the libraries agree on every call");
         return 0;
     }
     const std::size_t n = verdict.lines.size() - 1;
-    std::printf("result: the libraries agree on every call, but %zu export%s never called\n", n,
-                n == 1 ? " was" : "s were");
+    say("result: the libraries agree on every call, but %zu export%s never called", n,
+        n == 1 ? " was" : "s were");
     return 1;
 }
 
-}  // namespace
-
-int run_differential(const std::string& library, const std::string& other, unsigned long long seed,
-                     unsigned long long calls, unsigned full_every, double timeout,
-                     const std::string& reproducer_path) {
+int run_in_child(const DiffOptions& o) {
     std::string error;
     const std::vector<Export>* table = exports(error);
     if (!table) {
-        std::fprintf(stderr, "d5813-conform: the export table: %s\n", error.c_str());
+        say_error("the export table: " + error);
         return 2;
     }
+    SharedProgress* cell = shared_progress();
     Side a, b;
-    if (!open_side(a, library, error) || !open_side(b, other, error)) {
-        std::fprintf(stderr, "d5813-conform: cannot load: %s\n", error.c_str());
-        return 1;
+    if (cell) cell->where = SharedProgress::loading_library;
+    if (!open_side(a, o.library, error)) {
+        say_error("cannot load: " + error);
+        return kCannotLoad;
+    }
+    if (cell) cell->where = SharedProgress::loading_other;
+    if (!open_side(b, o.other, error)) {
+        say_error("cannot load: " + error);
+        return kCannotLoad;
     }
     if (a.api.d_ini_commem == b.api.d_ini_commem) {
-        std::fprintf(stderr,
-                     "d5813-conform: %s and %s load as one module; give two different files\n",
-                     library.c_str(), other.c_str());
+        say_error(o.library + " and " + o.other + " load as one module; give two different files");
         return 2;
     }
-    std::printf("d5813-conform: %s against %s\n", library.c_str(), other.c_str());
+    say("d5813-conform: %s against %s", o.library.c_str(), o.other.c_str());
     std::string check;
     const std::string differs = compare_exports(a, b, check);
     if (!differs.empty()) {
-        std::printf("divergence in the export tables: %s\n", differs.c_str());
-        emit(reproducer_path, export_reproducer(library, other, differs, check));
+        say("divergence in the export tables: %s", differs.c_str());
+        emit(o.reproducer, export_reproducer(o.library, o.other, differs, check));
         return 1;
     }
-    g_library = library;
-    g_other = other;
-    g_reproducer = reproducer_path;
-    catch_faults();
-    start_watchdog(timeout);
     CallCoverage coverage;
     std::vector<int> callable;
     for (std::size_t i = 0; i < table->size(); ++i) {
@@ -154,31 +116,164 @@ int run_differential(const std::string& library, const std::string& other, unsig
         coverage.exported[i] = e.present(a.api) && e.present(b.api);
         if (coverage.exported[i]) callable.push_back(static_cast<int>(i));
     }
-    Rng g{seed};
+    Rng g{o.seed};
     std::vector<Step> steps;
-    steps.reserve(static_cast<std::size_t>(calls));
-    for (unsigned long long i = 0; i < calls; ++i) steps.push_back(gen_step(g, callable));
+    steps.reserve(static_cast<std::size_t>(o.calls));
+    for (unsigned long long i = 0; i < o.calls; ++i) steps.push_back(gen_step(g, callable));
     std::string what;
     const auto t0 = std::chrono::steady_clock::now();
-    const std::size_t at = replay(a, b, steps, static_cast<int>(full_every), what);
+    const std::size_t at = replay(a, b, steps, static_cast<int>(o.full_every), what);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const std::size_t done = std::min(at + 1, steps.size());
-    std::printf("seed %llu: %zu calls in %.3f s (%.0f calls/s)\n", seed, done, seconds,
-                static_cast<double>(done) / seconds);
+    say("seed %llu: %zu calls in %.3f s (%.0f calls/s)", o.seed, done, seconds,
+        static_cast<double>(done) / seconds);
     if (at == steps.size()) {
         for (const Step& s : steps) {
             if (s.fn >= 0) ++coverage.calls[static_cast<std::size_t>(s.fn)];
         }
-        return report_calls(coverage, calls);
+        return report_calls(coverage, o.calls);
+    }
+    if (what.rfind(kStackFault, 0) == 0) {
+        // The call alone shows it; the run stops here.
+        say("divergence: %s during call %zu: %s", what.c_str(), at + 1,
+            step_text(steps[at]).c_str());
+        emit(o.reproducer, reproducer({steps[at]}, o.library, o.other, what));
+        return 1;
     }
     std::vector<Step> first(steps.begin(), steps.begin() + static_cast<long>(at) + 1);
-    std::printf("divergence after call %zu: %s\n", at + 1, what.c_str());
+    say("divergence after call %zu: %s", at + 1, what.c_str());
     std::vector<Step> minimal = shrink(a, b, first, what);
-    std::printf("minimal sequence, %zu steps:\n", minimal.size());
-    for (const Step& s : minimal) std::printf("  %s\n", step_text(s).c_str());
-    std::printf("after the last: %s\n", what.c_str());
-    emit(reproducer_path, reproducer(minimal, library, other, what));
+    say("minimal sequence, %zu steps:", minimal.size());
+    for (const Step& s : minimal) say("  %s", step_text(s).c_str());
+    say("after the last: %s", what.c_str());
+    emit(o.reproducer, reproducer(minimal, o.library, o.other, what));
+    return 1;
+}
+
+std::vector<std::string> child_args(const DiffOptions& o) {
+    return {"--differential-child",
+            "--library",
+            o.library,
+            "--against",
+            o.other,
+            "--seed",
+            std::to_string(o.seed),
+            "--calls",
+            std::to_string(o.calls),
+            "--full-every",
+            std::to_string(o.full_every),
+            "--reproducer",
+            o.reproducer};
+}
+
+// What the libraries wrote, kept to its first lines.
+struct Output {
+    std::string kept;
+    std::size_t bytes = 0;
+    void add(const char* data, std::size_t n) {
+        bytes += n;
+        if (kept.size() < 4096) kept.append(data, std::min(n, 4096 - kept.size()));
+    }
+};
+
+// In the parent: the reproducer of a child that ended without reporting.
+void write_reproducer(const std::string& path, const std::string& program) {
+    if (path.empty()) {
+        std::printf("\nreproducer:\n%s", program.c_str());
+    } else if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fputs(program.c_str(), f);
+        std::fclose(f);
+        std::printf("reproducer: %s\n", path.c_str());
+    }
+}
+
+}  // namespace
+
+int run_differential_child(const DiffOptions& options, const std::string& shared) {
+    quiet_faults();
+    SharedMemory memory;
+    if (!shared.empty() && memory.open(shared, sizeof(SharedProgress)))
+        share_progress(static_cast<SharedProgress*>(memory.data()));
+    const int status = run_in_child(options);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    report_line("done " + std::to_string(status));
+    share_progress(nullptr);
+    return status;
+}
+
+int run_differential(const DiffOptions& o) {
+    SharedMemory memory;
+    if (!memory.create(sizeof(SharedProgress))) {
+        std::fprintf(stderr, "d5813-conform: no memory to share with the child\n");
+        return 2;
+    }
+    auto* cell = static_cast<SharedProgress*>(memory.data());
+    cell->where = -1;
+    int status = -1;
+    Output output;
+    ChildIo io;
+    io.shared = &memory;
+    io.counter = &cell->calls;
+    io.on_line = [&](const std::string& line) {
+        if (line.rfind("say ", 0) == 0) {
+            std::printf("%s\n", line.c_str() + 4);
+        } else if (line.rfind("err ", 0) == 0) {
+            std::fprintf(stderr, "%s\n", line.c_str() + 4);
+        } else if (line.rfind("done ", 0) == 0) {
+            status = std::atoi(line.c_str() + 5);
+        }
+        std::fflush(stdout);
+    };
+    io.on_output = [&](const char* data, std::size_t n) { output.add(data, n); };
+    const ChildExit exit = run_child(child_args(o), o.timeout, io);
+    if (output.bytes > 0) {
+        std::printf("the libraries wrote %zu bytes to standard output and error:\n", output.bytes);
+        std::size_t start = 0;
+        int shown = 0;
+        while (start < output.kept.size() && shown < 20) {
+            std::size_t nl = output.kept.find('\n', start);
+            if (nl == std::string::npos) nl = output.kept.size();
+            std::printf("  | %s\n", output.kept.substr(start, nl - start).c_str());
+            start = nl + 1;
+            ++shown;
+        }
+    }
+    if (status >= 0 && !exit.timed_out) {
+        if (exit.faulted || exit.code != status) {
+            // Reported, then ended otherwise: while the libraries unloaded.
+            std::printf("divergence: %s after the run, while the libraries unloaded\n",
+                        exit.describe().c_str());
+            return 1;
+        }
+        return status;
+    }
+    // The child ended without reporting: the parent says where it was.
+    const std::string how = exit.timed_out ? "no return within the time limit" : exit.describe();
+    const int32_t where = cell->where;
+    if (where == -1 || where == SharedProgress::loading_library ||
+        where == SharedProgress::loading_other) {
+        const std::string& path = where == SharedProgress::loading_other ? o.other : o.library;
+        std::printf("d5813-conform: %s against %s\n", o.library.c_str(), o.other.c_str());
+        std::printf("divergence: %s ended the process while it loaded (%s)\n", path.c_str(),
+                    how.c_str());
+        // Loading both libraries shows it.
+        write_reproducer(o.reproducer, reproducer({}, o.library, o.other,
+                                                  path + " ends the process while it loads"));
+        return 1;
+    }
+    if (where == SharedProgress::setting_up) {
+        std::printf("divergence: %s while the runner set the libraries up\n", how.c_str());
+        return 1;
+    }
+    Step step;
+    std::memcpy(&step, &cell->step, sizeof step);
+    const char* side = where == SharedProgress::library ? "the library" : "the other";
+    const std::string what = how + " in " + side;
+    std::printf("divergence: %s during call %u: %s\n", what.c_str(),
+                static_cast<unsigned>(cell->index) + 1, step_text(step).c_str());
+    write_reproducer(o.reproducer, reproducer({step}, o.library, o.other, what));
     return 1;
 }
 

@@ -1,6 +1,8 @@
 // d5813-conform: checks a DATA5813 library, loaded by path, against the
 // behaviour catalogue, one export family per child process; with --against
 // it runs two libraries side by side on random call sequences.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +12,9 @@
 #include "call_coverage.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/coverage.h"
+#include "catalogue/stack_call.h"
 #include "child_process.h"
+#include "data5813.h"
 #include "differential.h"
 #include "report.h"
 
@@ -29,8 +33,10 @@ const char* kUsage =
     "                     [--junit FILE] [--timeout SECONDS] [--list]\n"
     "       d5813-conform [LIBRARY] --against OTHER [--seed N] [--calls N]\n"
     "                     [--full-every N] [--reproducer FILE]\n"
+    "       d5813-conform --version\n"
     "LIBRARY defaults to the DATA5813 library beside this program, else the one\n"
-    "on the loader path. Exit status: 0 all pass, 1 anything fails, 2 bad usage.\n";
+    "on the loader path. Exit status: 0 all pass, 1 anything fails, 2 bad usage,\n"
+    "3 the library cannot be loaded.\n";
 
 int usage(const char* why) {
     std::fprintf(stderr, "d5813-conform: %s\n%s", why, kUsage);
@@ -77,41 +83,67 @@ std::string unhex(const std::string& s) {
 }
 
 // The child: runs the family's cases from index `from` on, one line before
-// and one after each, so the parent knows which case a fault ended. It
-// names the table rows its library exports first, and after each case the
-// rows the case called.
+// and one after each on its channel, so the parent knows which case a
+// fault ended. It names the table rows its library exports first, and
+// after each case the rows the case called; "done" last.
+void literal_fault_line(const std::string* what) {
+    report_line(what ? "literal-fault " + hex(*what) : std::string("literal-fault-end"));
+}
+
 int run_family_child(const std::string& library_path, const std::string& family, std::size_t from) {
     quiet_faults();
+    set_literal_fault_hook(literal_fault_line);
     Library library;
     if (!library.open(library_path)) {
-        std::printf("error %s\n", hex(library.error()).c_str());
-        return 3;
+        report_line("error " + hex(library.error()));
+        report_line("done");
+        return kCannotLoad;
     }
+    mark_output(-1);
+    report_line("loaded");
     Api api;
     bind(library, api);
-    std::printf("%s\n", exports_line(api).c_str());
+    report_line(exports_line(api));
     count_calls(api);
     Host host;
     const std::vector<Case>& cases = catalogue();
     for (std::size_t i = from; i < cases.size(); ++i) {
         if (family != cases[i].family) continue;
-        std::printf("start %zu\n", i);
-        std::fflush(stdout);
+        report_line("start " + std::to_string(i));
         clear_call_counts();
         const CaseResult r = run_case(cases[i], library, api, host);
-        std::printf("result %zu %d %s\n", i, static_cast<int>(r.status), hex(r.detail).c_str());
-        std::printf("%s\n", calls_line(i, call_counts()).c_str());
-        std::fflush(stdout);
+        // What the library wrote goes with this case.
+        mark_output(static_cast<long>(i));
+        report_line("result " + std::to_string(i) + " " +
+                    std::to_string(static_cast<int>(r.status)) + " " + hex(r.detail));
+        report_line(calls_line(i, call_counts()));
     }
+    report_line("done");
     return 0;
 }
 
-// Runs one family in child processes: a fault or a hang ends the child, is
-// recorded against the case it stopped in, and a new child goes on with the
-// next case. The children's exports and calls go into `coverage`; `reported`
-// counts the cases that reported their calls.
+// The library's output, kept to a bound per case.
+void keep_output(std::string& kept, const char* data, std::size_t n) {
+    constexpr std::size_t kKept = 16384;
+    if (kept.size() < kKept) kept.append(data, std::min(n, kKept - kept.size()));
+}
+
+// Output not yet marked: while a case runs (a hang prints and never
+// returns) it goes with that case.
+void pending_output(std::string& pending, long started, std::vector<CaseReport>& results,
+                    FamilyReport& report) {
+    keep_output(started >= 0 ? results[static_cast<std::size_t>(started)].output : report.output,
+                pending.data(), pending.size());
+    pending.clear();
+}
+
+// Runs one family in child processes: a fault, a hang or an end of the
+// process the runner did not decide ends the child, is recorded against
+// the case it stopped in, and a new child goes on with the next case. The
+// children's exports and calls go into `coverage`; `reported` counts the
+// cases that reported their calls.
 FamilyReport run_family(const std::string& library_path, const std::string& family, double timeout,
-                        CallCoverage& coverage, std::size_t& reported, std::string& error) {
+                        CallCoverage& coverage, std::size_t& reported, RunReport& run) {
     FamilyReport report;
     report.name = family;
     const std::vector<Case>& cases = catalogue();
@@ -124,54 +156,97 @@ FamilyReport run_family(const std::string& library_path, const std::string& fami
     std::size_t from = indices.empty() ? 0 : indices.front();
     while (!indices.empty() && from <= indices.back()) {
         long started = -1;
-        std::string child_error;
+        bool loaded = false, finished = false, in_literal = false;
+        std::string child_error, literal_what;
+        ChildIo io;
+        // The output up to each mark is the marked case's; what follows the
+        // last mark goes with the case the child ended in.
+        std::string pending;
+        io.on_output = [&](const char* data, std::size_t n) {
+            pending.append(data, n);
+            long index = 0;
+            std::size_t length = 0;
+            for (std::size_t at;
+                 (at = find_output_mark(pending, index, length)) != std::string::npos;) {
+                const bool a_case = index >= 0 && static_cast<std::size_t>(index) < cases.size();
+                keep_output(
+                    a_case ? results[static_cast<std::size_t>(index)].output : report.output,
+                    pending.data(), at);
+                pending.erase(0, at + length);
+            }
+            // Unmarked output waits for its mark, or for the child's end;
+            // a flood goes with the case running.
+            if (pending.size() > 65536) pending_output(pending, started, results, report);
+        };
+        io.on_line = [&](const std::string& line) {
+            std::size_t index = 0;
+            int status = 0;
+            if (merge_exports_line(line, coverage)) return;
+            if (merge_calls_line(line, coverage, index)) {
+                ++reported;
+                return;
+            }
+            if (line == "loaded") {
+                loaded = true;
+            } else if (line == "done") {
+                finished = true;
+            } else if (line.rfind("literal-fault ", 0) == 0) {
+                in_literal = true;
+                literal_what = unhex(line.substr(14));
+            } else if (line == "literal-fault-end") {
+                in_literal = false;
+            } else if (std::sscanf(line.c_str(), "start %zu", &index) == 1 &&
+                       index < cases.size()) {
+                started = static_cast<long>(index);
+                in_literal = false;
+            } else if (std::sscanf(line.c_str(), "result %zu %d", &index, &status) == 2 &&
+                       index < cases.size() && status >= 0 &&
+                       status <= static_cast<int>(Status::skipped)) {
+                const std::size_t sp = line.rfind(' ');
+                results[index].status = static_cast<Status>(status);
+                results[index].detail = unhex(line.substr(sp + 1));
+                done[index] = true;
+                started = -1;
+            } else if (line.rfind("error ", 0) == 0) {
+                child_error = unhex(line.substr(6));
+            }
+        };
         const ChildExit exit = run_child(
             {"--child", family, "--from", std::to_string(from), "--library", library_path}, timeout,
-            [&](const std::string& line) {
-                char kind[16] = {};
-                std::size_t index = 0;
-                int status = 0;
-                char text[1] = {};
-                (void)text;
-                if (std::sscanf(line.c_str(), "%15s", kind) != 1) return;
-                if (merge_exports_line(line, coverage)) return;
-                if (merge_calls_line(line, coverage, index)) {
-                    ++reported;
-                    return;
-                }
-                if (std::strcmp(kind, "start") == 0 &&
-                    std::sscanf(line.c_str(), "start %zu", &index) == 1 && index < cases.size()) {
-                    started = static_cast<long>(index);
-                } else if (std::strcmp(kind, "result") == 0 &&
-                           std::sscanf(line.c_str(), "result %zu %d", &index, &status) == 2 &&
-                           index < cases.size()) {
-                    const std::size_t sp = line.rfind(' ');
-                    results[index].status = static_cast<Status>(status);
-                    results[index].detail = unhex(line.substr(sp + 1));
-                    done[index] = true;
-                    started = -1;
-                } else if (std::strcmp(kind, "error") == 0) {
-                    child_error = unhex(line.substr(6));
-                }
-            });
+            io);
+        pending_output(pending, started, results, report);
         if (!child_error.empty()) {
-            error = child_error;
+            run.error = child_error;
+            run.cannot_load = true;
+            return report;
+        }
+        if (!loaded) {
+            // Nothing of the catalogue ran: the library's load ended it.
+            run.problems.push_back("the library ended the process while it loaded (" +
+                                   exit.describe() + ")");
+            run.load_fault = true;
             return report;
         }
         std::size_t next = indices.back() + 1;
         if (started >= 0) {
-            // The case the child was in when it faulted or hung.
+            // The case the child was in when it ended.
             const Case& c = cases[static_cast<std::size_t>(started)];
             CaseReport& r = results[static_cast<std::size_t>(started)];
-            r.detail = "ended:    " + exit.describe() + " during the case";
+            const bool ended_itself = !exit.faulted && !exit.timed_out;
+            r.detail = "ended:    " + exit.describe() + " during the case" +
+                       (ended_itself ? " (the process ended inside a call)" : "");
             r.status = Status::crashed;
-            if (c.mends) {
+            if (c.mends && in_literal && exit.access_fault()) {
+                // The fault the literal behaviour meets, where the case says.
                 r.status = Status::differs;
-                r.detail += "\nmends:    " + std::string(c.mends);
+                r.detail = "literal:  " + literal_what + "\n" + r.detail +
+                           "\nmends:    " + std::string(c.mends);
+            } else if (c.mends && in_literal) {
+                r.detail += "\nliteral:  " + literal_what + " (an access fault; this is not one)";
             }
             done[static_cast<std::size_t>(started)] = true;
             next = static_cast<std::size_t>(started) + 1;
-        } else if (exit.faulted || exit.timed_out || exit.code != 0) {
+        } else if (!finished) {
             // Ended between cases: what is left counts as crashed.
             for (std::size_t i : indices) {
                 if (!done[i] && i >= from) {
@@ -180,6 +255,9 @@ FamilyReport run_family(const std::string& library_path, const std::string& fami
                     done[i] = true;
                 }
             }
+        } else if (exit.faulted || exit.timed_out || exit.code != 0) {
+            run.problems.push_back(family + ": the process ended with " + exit.describe() +
+                                   " after its last case, while the library unloaded");
         }
         from = next;
     }
@@ -194,6 +272,32 @@ FamilyReport run_family(const std::string& library_path, const std::string& fami
     return report;
 }
 
+// The runner's version and the export table it was built from.
+int print_version() {
+    std::size_t n = 0;
+    const ExportRow* rows = export_rows(n);
+    std::size_t additions = 0;
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a, 64 bits
+    auto mix = [&hash](const std::string& text) {
+        for (unsigned char ch : text) {
+            hash ^= ch;
+            hash *= 1099511628211ull;
+        }
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        additions += rows[i].addition();
+        mix(std::to_string(rows[i].ordinal) + "|" + rows[i].export_name + "|" + rows[i].c_name +
+            "|" + std::to_string(rows[i].argument_bytes) + "|" + rows[i].result + "|" +
+            rows[i].arguments + "\n");
+    }
+    std::printf("d5813-conform %d.%d.%d\n", DATA5813_VERSION_MAJOR, DATA5813_VERSION_MINOR,
+                DATA5813_VERSION_PATCH);
+    std::printf("export table: %zu exports (%zu host names, %zu additions), fnv1a-64 %016llx\n", n,
+                n - additions, additions, static_cast<unsigned long long>(hash));
+    std::printf("stack check: %s\n", stack_measured() ? "every call" : "not on this platform");
+    return 0;
+}
+
 int list_cases() {
     for (const Case& c : catalogue()) {
         std::printf("%-12s %s%s%s\n", c.family, c.name, c.mends ? "  [mends: " : "",
@@ -203,9 +307,9 @@ int list_cases() {
 }
 
 int run(int argc, char** argv) {
-    std::string library, against, json, junit, child_family, reproducer;
+    std::string library, against, json, junit, child_family, reproducer, channel, shared;
     std::vector<std::string> only;
-    bool strict = false, list = false, child = false;
+    bool strict = false, list = false, child = false, diff_child = false;
     double timeout = 20.0;
     unsigned long long seed = 1, calls = kDefaultCalls, full_every = 64;
     std::size_t from = 0;
@@ -270,6 +374,14 @@ int run(int argc, char** argv) {
                         [](const char* s, char** e) { return std::strtoull(s, e, 0); }))
                 return usage("--from needs an index");
             from = static_cast<std::size_t>(f);
+        } else if (a == "--differential-child") {
+            diff_child = true;
+        } else if (a == "--channel") {
+            if (!value(channel)) return usage("--channel needs a number");
+        } else if (a == "--shared") {
+            if (!value(shared)) return usage("--shared needs a number");
+        } else if (a == "--version") {
+            return print_version();
         } else if (a == "--help" || a == "-h") {
             std::printf("%s", kUsage);
             return 0;
@@ -283,10 +395,18 @@ int run(int argc, char** argv) {
     }
     if (list) return list_cases();
     if (library.empty()) library = default_library();
+    if ((child || diff_child) && !open_channel(channel)) return usage("a child needs --channel");
+    DiffOptions diff;
+    diff.library = library;
+    diff.other = against;
+    diff.seed = seed;
+    diff.calls = calls;
+    diff.full_every = static_cast<unsigned>(full_every);
+    diff.timeout = timeout;
+    diff.reproducer = reproducer;
     if (child) return run_family_child(library, child_family, from);
-    if (!against.empty())
-        return run_differential(library, against, seed, calls, static_cast<unsigned>(full_every),
-                                timeout, reproducer);
+    if (diff_child) return run_differential_child(diff, shared);
+    if (!against.empty()) return run_differential(diff);
 
     const std::vector<std::string> all = families();
     for (const std::string& f : only) {
@@ -305,15 +425,15 @@ int run(int argc, char** argv) {
             for (const std::string& g : only) wanted = wanted || g == f;
             if (!wanted) continue;
         }
-        report.families.push_back(
-            run_family(library, f, timeout, coverage, reported, report.error));
-        if (!report.error.empty()) break;
+        report.families.push_back(run_family(library, f, timeout, coverage, reported, report));
+        if (!report.error.empty() || report.load_fault) break;
     }
     // Which exports the cases call is judged on a whole run in which every
     // case reported its calls and none failed or crashed (such a case stops
     // short of the calls it makes on a sound library, and fails the run).
-    report.calls_judged = only.empty() && report.error.empty() && reported == catalogue().size() &&
-                          report.count(Status::fail) == 0 && report.count(Status::crashed) == 0;
+    report.calls_judged = only.empty() && report.error.empty() && report.problems.empty() &&
+                          reported == catalogue().size() && report.count(Status::fail) == 0 &&
+                          report.count(Status::crashed) == 0;
     if (report.calls_judged) report.uncovered = coverage.uncalled();
     write_text(stdout, report);
     if (!json.empty() && !write_json(json, report)) {
@@ -324,6 +444,7 @@ int run(int argc, char** argv) {
         std::fprintf(stderr, "d5813-conform: cannot write %s\n", junit.c_str());
         return 1;
     }
+    if (report.cannot_load) return kCannotLoad;
     return report.conforms() ? 0 : 1;
 }
 

@@ -16,7 +16,8 @@ int RunReport::count(Status s) const {
 }
 
 bool RunReport::conforms() const {
-    return error.empty() && count(Status::fail) == 0 && count(Status::crashed) == 0 &&
+    return error.empty() && problems.empty() && count(Status::fail) == 0 &&
+           count(Status::crashed) == 0 &&
            (!strict || (count(Status::differs) == 0 && uncovered.empty()));
 }
 
@@ -39,12 +40,37 @@ void indent(std::FILE* out, const std::string& text) {
     }
 }
 
+// Control characters shown as '?', for one line of a report.
+std::string printable(const std::string& text) {
+    std::string out;
+    for (unsigned char ch : text) out += ch < 0x20 || ch == 0x7f ? '?' : static_cast<char>(ch);
+    return out;
+}
+
+// The first lines of the library's output.
+std::string first_lines(const std::string& text) {
+    std::string out;
+    std::size_t start = 0;
+    for (int n = 0; n < 10 && start < text.size(); ++n) {
+        std::size_t nl = text.find('\n', start);
+        if (nl == std::string::npos) nl = text.size();
+        out += (n ? "\n  | " : "  | ") + printable(text.substr(start, nl - start));
+        start = nl + 1;
+    }
+    if (start < text.size()) out += "\n  (" + std::to_string(text.size() - start) + " bytes more)";
+    return out;
+}
+
 }  // namespace
 
 void write_text(std::FILE* out, const RunReport& r) {
     std::fprintf(out, "d5813-conform: %s%s\n", r.library.c_str(), r.strict ? " (strict)" : "");
     if (!r.error.empty()) {
         std::fprintf(out, "cannot run: %s\n", r.error.c_str());
+        return;
+    }
+    if (r.load_fault) {
+        std::fprintf(out, "%s\n\nresult: does not conform\n", r.problems.front().c_str());
         return;
     }
     std::fprintf(out, "\n%-12s %6s %7s %7s %8s %8s %8s\n", "family", "cases", "passed", "failed",
@@ -66,6 +92,7 @@ void write_text(std::FILE* out, const RunReport& r) {
             if (!counts_as_failure(r, c.status)) continue;
             std::fprintf(out, "\n%s: %s: %s\n", f.name.c_str(), status_name(c.status), c.c->name);
             indent(out, c.detail);
+            if (!c.output.empty()) indent(out, "output of the library:\n" + first_lines(c.output));
             const int more = f.count(Status::fail) + f.count(Status::crashed) +
                              (r.strict ? f.count(Status::differs) : 0) - 1;
             if (more > 0) std::fprintf(out, "    (and %d more in %s)\n", more, f.name.c_str());
@@ -83,6 +110,21 @@ void write_text(std::FILE* out, const RunReport& r) {
             }
         }
     }
+    // What the library wrote, case by case (in full in the JSON and JUnit
+    // reports).
+    bool heading = false;
+    for (const FamilyReport& f : r.families) {
+        for (const CaseReport& c : f.cases) {
+            if (c.output.empty()) continue;
+            if (!heading) std::fprintf(out, "\nthe library wrote output during:\n");
+            heading = true;
+            const std::size_t nl = c.output.find('\n');
+            std::fprintf(out, "  %s: %s: %zu bytes, \"%s\"\n", f.name.c_str(), c.c->name,
+                         c.output.size(),
+                         printable(c.output.substr(0, std::min<std::size_t>(nl, 60))).c_str());
+        }
+    }
+    for (const std::string& p : r.problems) std::fprintf(out, "\n%s\n", p.c_str());
     if (!r.uncovered.empty()) {
         std::fprintf(
             out, "\n%s",
@@ -95,9 +137,17 @@ void write_text(std::FILE* out, const RunReport& r) {
 
 namespace {
 
-std::string json_string(const std::string& s) {
+// bytes: the text is a library's output, not necessarily UTF-8; each byte
+// above 0x7f is written as the character of its value.
+std::string json_string(const std::string& s, bool bytes = false) {
     std::string out = "\"";
     for (unsigned char ch : s) {
+        if (bytes && ch > 0x7f) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", ch);
+            out += esc;
+            continue;
+        }
         switch (ch) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -125,7 +175,7 @@ std::string xml_text(const std::string& s) {
             case '&': out += "&amp;"; break;
             case '"': out += "&quot;"; break;
             default:
-                if (ch < 0x20 && ch != '\n' && ch != '\t')
+                if ((ch < 0x20 && ch != '\n' && ch != '\t') || ch > 0x7e)
                     out += '?';
                 else
                     out += static_cast<char>(ch);
@@ -143,6 +193,10 @@ bool write_json(const std::string& path, const RunReport& r) {
                  json_string(r.library).c_str(), r.strict ? "true" : "false",
                  r.conforms() ? "true" : "false");
     if (!r.error.empty()) std::fprintf(out, "  \"error\": %s,\n", json_string(r.error).c_str());
+    std::fprintf(out, "  \"problems\": [");
+    for (std::size_t i = 0; i < r.problems.size(); ++i)
+        std::fprintf(out, "%s%s", i ? ", " : "", json_string(r.problems[i]).c_str());
+    std::fprintf(out, "],\n");
     // null: not judged (a family left out, or a case that did not report).
     std::fprintf(out, "  \"uncovered\": ");
     if (r.calls_judged) {
@@ -170,9 +224,15 @@ bool write_json(const std::string& path, const RunReport& r) {
             if (!c.detail.empty()) {
                 std::fprintf(out, ", \"detail\": %s", json_string(c.detail).c_str());
             }
+            if (!c.output.empty()) {
+                std::fprintf(out, ", \"output\": %s", json_string(c.output, true).c_str());
+            }
             std::fprintf(out, "}");
         }
-        std::fprintf(out, "\n    ]}");
+        std::fprintf(out, "\n    ]");
+        if (!f.output.empty())
+            std::fprintf(out, ", \"output\": %s", json_string(f.output, true).c_str());
+        std::fprintf(out, "}");
     }
     std::fprintf(out, "\n  ]\n}\n");
     return std::fclose(out) == 0;
@@ -184,52 +244,63 @@ bool write_junit(const std::string& path, const RunReport& r) {
     std::size_t total = 0;
     for (const FamilyReport& f : r.families) total += f.cases.size();
     const int uncovered = static_cast<int>(r.uncovered.size());
+    const int problems = static_cast<int>(r.problems.size());
     const int failures =
-        r.count(Status::fail) + (r.strict ? r.count(Status::differs) + uncovered : 0);
-    total += r.uncovered.size();
+        r.count(Status::fail) + problems + (r.strict ? r.count(Status::differs) + uncovered : 0);
+    // Without --strict a differing case is a skipped one: not a pass.
+    const int skipped = r.count(Status::skipped) + (r.strict ? 0 : r.count(Status::differs));
+    total += r.uncovered.size() + r.problems.size();
     std::fprintf(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     std::fprintf(out,
                  "<testsuites name=\"d5813-conform\" tests=\"%zu\" failures=\"%d\" errors=\"%d\" "
                  "skipped=\"%d\">\n",
-                 total, failures, r.count(Status::crashed), r.count(Status::skipped));
+                 total, failures, r.count(Status::crashed), skipped);
     for (const FamilyReport& f : r.families) {
         std::fprintf(out,
                      "  <testsuite name=\"%s\" tests=\"%zu\" failures=\"%d\" errors=\"%d\" "
                      "skipped=\"%d\">\n",
                      xml_text(f.name).c_str(), f.cases.size(),
                      f.count(Status::fail) + (r.strict ? f.count(Status::differs) : 0),
-                     f.count(Status::crashed), f.count(Status::skipped));
+                     f.count(Status::crashed),
+                     f.count(Status::skipped) + (r.strict ? 0 : f.count(Status::differs)));
         for (const CaseReport& c : f.cases) {
             std::fprintf(out, "    <testcase classname=\"d5813.%s\" name=\"%s\"",
                          xml_text(f.name).c_str(), xml_text(c.c->name).c_str());
             const std::string detail = xml_text(c.detail);
+            // The library's output, and the closing tag.
+            const std::string end =
+                (c.output.empty() ? std::string()
+                                  : "      <system-out>" + xml_text(c.output) + "</system-out>\n") +
+                "    </testcase>\n";
+            if (c.status == Status::pass && c.output.empty()) {
+                std::fprintf(out, "/>\n");
+                continue;
+            }
+            std::fprintf(out, ">\n");
+            if (c.status == Status::differs) {
+                std::fprintf(out,
+                             "      <properties><property name=\"d5813.status\" "
+                             "value=\"differs\"/></properties>\n");
+            }
             switch (c.status) {
-                case Status::pass: std::fprintf(out, "/>\n"); break;
+                case Status::pass: std::fprintf(out, "%s", end.c_str()); break;
                 case Status::fail:
-                    std::fprintf(
-                        out, ">\n      <failure message=\"failed\">%s</failure>\n    </testcase>\n",
-                        detail.c_str());
+                    std::fprintf(out, "      <failure message=\"failed\">%s</failure>\n%s",
+                                 detail.c_str(), end.c_str());
                     break;
                 case Status::crashed:
-                    std::fprintf(
-                        out, ">\n      <error message=\"crashed\">%s</error>\n    </testcase>\n",
-                        detail.c_str());
+                    std::fprintf(out, "      <error message=\"crashed\">%s</error>\n%s",
+                                 detail.c_str(), end.c_str());
                     break;
                 case Status::differs:
-                    if (r.strict) {
-                        std::fprintf(out,
-                                     ">\n      <failure message=\"%s\">%s</failure>\n    "
-                                     "</testcase>\n",
-                                     kDiffers, detail.c_str());
-                    } else {
-                        std::fprintf(out,
-                                     ">\n      <system-out>%s:\n%s</system-out>\n    </testcase>\n",
-                                     kDiffers, detail.c_str());
-                    }
+                    std::fprintf(out, "      <%s message=\"%s%s\">%s</%s>\n%s",
+                                 r.strict ? "failure" : "skipped", kDiffers,
+                                 r.strict ? "" : " (not a failure; --strict counts it)",
+                                 detail.c_str(), r.strict ? "failure" : "skipped", end.c_str());
                     break;
                 case Status::skipped:
-                    std::fprintf(out, ">\n      <skipped message=\"%s\"/>\n    </testcase>\n",
-                                 detail.c_str());
+                    std::fprintf(out, "      <skipped message=\"%s\"/>\n%s", detail.c_str(),
+                                 end.c_str());
                     break;
             }
         }
@@ -254,6 +325,18 @@ bool write_junit(const std::string& path, const RunReport& r) {
                              "</testcase>\n",
                              name.c_str());
             }
+        }
+        std::fprintf(out, "  </testsuite>\n");
+    }
+    // Failures of the run outside its cases.
+    if (problems > 0) {
+        std::fprintf(out, "  <testsuite name=\"run\" tests=\"%d\" failures=\"%d\">\n", problems,
+                     problems);
+        for (const std::string& p : r.problems) {
+            std::fprintf(out,
+                         "    <testcase classname=\"d5813.run\" name=\"%s\">\n      <failure "
+                         "message=\"%s\"/>\n    </testcase>\n",
+                         xml_text(p).c_str(), xml_text(p).c_str());
         }
         std::fprintf(out, "  </testsuite>\n");
     }

@@ -13,11 +13,13 @@ struct CaseReport {
     const Case* c = nullptr;
     Status status = Status::pass;
     std::string detail;
+    std::string output;  // what the library wrote during the case
 };
 
 struct FamilyReport {
     std::string name;
     std::vector<CaseReport> cases;
+    std::string output;  // what the library wrote outside any case
     int count(Status s) const;
 };
 
@@ -26,6 +28,11 @@ struct RunReport {
     bool strict = false;
     std::vector<FamilyReport> families;
     std::string error;  // the library could not be loaded at all
+    bool cannot_load = false;
+    // Failures of the run outside any case, one line each: the library
+    // ended the process while it loaded, or while it unloaded.
+    std::vector<std::string> problems;
+    bool load_fault = false;  // the first of them, and nothing ran
     // Whether every case ran and reported the exports it calls, and then
     // the exports of the library that no case calls.
     bool calls_judged = false;

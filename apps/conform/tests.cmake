@@ -52,11 +52,11 @@ d5813_conform_case(one_family RC 0 ARGS ${_own} --family spectral --family graph
                    STDOUT "\ngraphscale +3 +3 +0 +0 +0 +0\nspectral +3 +3 +0 +0 +0 +0\ntotal ")
 d5813_conform_case(list RC 0 ARGS --list STDOUT "\nspectral +an empty slot gets the marker  \\[mends: ")
 
-# Bad usage is status 2; a library that does not load is status 1.
+# Bad usage is status 2; a library that does not load is status 3.
 d5813_conform_case(unknown_option RC 2 ARGS --frobnicate STDERR "unknown option --frobnicate")
 d5813_conform_case(unknown_family RC 2 ARGS ${_own} --family nosuch STDERR "unknown family nosuch")
 d5813_conform_case(bad_timeout RC 2 ARGS --timeout 0 STDERR "--timeout needs a positive")
-d5813_conform_case(missing_library RC 1 ARGS ${CMAKE_CURRENT_BINARY_DIR}/no-such-library
+d5813_conform_case(missing_library RC 3 ARGS ${CMAKE_CURRENT_BINARY_DIR}/no-such-library
                    STDOUT "cannot run: ")
 d5813_conform_case(bad_full_every RC 2 ARGS --against x --full-every 0
                    STDERR "--full-every needs a number")

@@ -262,6 +262,9 @@ void empty_slot_accessors(Ctx& c) {
     D5813_NEED(c, d_SetAddr5813);
     c.api.d_SetAddr5813(1, nullptr, nullptr, nullptr);
     Records before = patterned(c, 31);
+    // Literally the fields are read and written through the null record
+    // (or the entry read outside the table): a fault.
+    const Ctx::LiteralFault literal(c, "fields of an empty slot's null record read and written");
     for (int slot : {1, 4, -1}) {
         for (const std::vector<Field32>* table : {&kUnlinked32, &kLinked32}) {
             for (const Field32& f : *table) {
@@ -292,7 +295,10 @@ void broadcast_skips_empty_slots(Ctx& c) {
     Records before = patterned(c, 41);
     c.host.set<int16_t>(0, off::linked_cond, 1);
     before[0][off::linked_cond] = 1;
-    c.eq(call("d2_mn_smpres", 0, 250, 1), c.api.d2_mn_smpres(0, 250, 1), 0);
+    {
+        const Ctx::LiteralFault literal(c, "the broadcast writes slot 3's null record");
+        c.eq(call("d2_mn_smpres", 0, 250, 1), c.api.d2_mn_smpres(0, 250, 1), 0);
+    }
     records_hold(c, call("d2_mn_smpres", 0, 250, 1) + " with slot 3 empty", before, 7u,
                  off::mn_smpres, int32_t{250});
 }
@@ -300,8 +306,11 @@ void broadcast_skips_empty_slots(Ctx& c) {
 void autodata_null_buffer(Ctx& c) {
     D5813_NEED(c, d2_autodata);
     Records before = patterned(c, 51);
-    c.eq(call("d2_autodata", 0, nullptr, 0), c.api.d2_autodata(0, nullptr, 0), 0);
-    c.eq(call("d2_autodata", 0, nullptr, 1), c.api.d2_autodata(0, nullptr, 1), 0);
+    {
+        const Ctx::LiteralFault literal(c, "64 bytes copied to or from the null buffer");
+        c.eq(call("d2_autodata", 0, nullptr, 0), c.api.d2_autodata(0, nullptr, 0), 0);
+        c.eq(call("d2_autodata", 0, nullptr, 1), c.api.d2_autodata(0, nullptr, 1), 0);
+    }
     records_hold(c, "d2_autodata with a null buffer", before, 0, 0, 0);
 }
 

@@ -63,6 +63,7 @@ void distance_empty_slot(Ctx& c) {
     D5813_NEED(c, d_disior);
     D5813_NEED(c, d_SetAddr5813);
     c.api.d_SetAddr5813(2, nullptr, nullptr, nullptr);
+    const Ctx::LiteralFault literal(c, "ior read from an empty slot's null record");
     for (int slot : {2, 4, -1}) {
         c.same_bits(call("d_disior", slot, 1000), c.api.d_disior(slot, 1000), 0.0);
         c.same_bits(call("d_distiorap", slot, 1000, 0), c.api.d_distiorap(slot, 1000, 0), 0.0);
@@ -116,8 +117,9 @@ void distrange(Ctx& c) {
 }
 
 // d2_distbun(range, scale) with mn_smpres r in the current slot.
+// literal_step: where the case mends the step, the literal one.
 bool distbun(Ctx& c, int32_t range, int32_t scale, int32_t r, int16_t want_result,
-             int32_t want_step, int32_t want_points) {
+             int32_t want_step, int32_t want_points, int64_t literal_step = INT64_MIN) {
     c.host.set<int32_t>(2, off::mn_smpres, r);
     c.api.d2_dw_current(2, 1);
     auto* out = static_cast<int32_t*>(c.host.array(12));
@@ -126,7 +128,11 @@ bool distbun(Ctx& c, int32_t range, int32_t scale, int32_t r, int16_t want_resul
         call("d2_distbun", range, scale, out) + " with mn_smpres " + std::to_string(r);
     bool ok = c.eq(what, c.api.d2_distbun(range, scale, out), want_result);
     ok = c.eq(what + ": element 0", out[0], scale) && ok;
-    ok = c.eq(what + ": element 1", out[1], want_step) && ok;
+    if (literal_step != INT64_MIN) {
+        ok = c.eq_or_literal(what + ": element 1", out[1], want_step, literal_step) && ok;
+    } else {
+        ok = c.eq(what + ": element 1", out[1], want_step) && ok;
+    }
     return c.eq(what + ": element 2", out[2], want_points) && ok;
 }
 
@@ -183,8 +189,10 @@ void sampling_near_int32_max(Ctx& c) {
     D5813_NEED(c, d2_distbun);
     D5813_NEED(c, d2_dw_current);
     // c = 80000; the nearest multiple of c to r lies above INT32_MAX, so the
-    // step is the largest multiple of c that fits.
-    distbun(c, 40000000, 4000000, INT32_MAX, 0, INT32_MAX / 80000 * 80000, 1);
+    // step is the largest multiple of c that fits. Literally 80000 x 26844
+    // wraps to -2147447296 (and 40000000 / that, plus 1, is 1 point too).
+    const int32_t wrapped = static_cast<int32_t>(80000LL * 26844 - 4294967296LL);
+    distbun(c, 40000000, 4000000, INT32_MAX, 0, INT32_MAX / 80000 * 80000, 1, wrapped);
 }
 
 void sampling_without_current_record(Ctx& c) {
@@ -192,6 +200,7 @@ void sampling_without_current_record(Ctx& c) {
     D5813_NEED(c, d2_dw_current);
     D5813_NEED(c, d_SetAddr5813);
     c.api.d_SetAddr5813(1, nullptr, nullptr, nullptr);
+    const Ctx::LiteralFault literal(c, "mn_smpres read from the current slot's null record");
     for (int current : {1, 4, -1}) {
         c.api.d2_dw_current(current, 1);
         int32_t out[3] = {0, 4444, 4444};
@@ -206,6 +215,7 @@ void sampling_without_current_record(Ctx& c) {
 void null_result_arrays(Ctx& c) {
     D5813_NEED(c, d2_distbun);
     D5813_NEED(c, d2_distrange);
+    const Ctx::LiteralFault literal(c, "results stored through the null array");
     c.eq(call("d2_distrange", 1, nullptr), c.api.d2_distrange(1, nullptr), 0);
     c.eq(call("d2_distbun", 1000000, 10000, nullptr), c.api.d2_distbun(1000000, 10000, nullptr), 0);
 }
@@ -262,6 +272,7 @@ void capability_lookups(Ctx& c) {
 void lookups_without_a_table(Ctx& c) {
     D5813_NEED(c, d_dis_no);
     D5813_NEED(c, d_pul_no);
+    const Ctx::LiteralFault literal(c, "the capability table read at its null address");
     c.eq(call("d_dis_no", 0) + " with no table known", c.api.d_dis_no(0), -1);
     c.eq(call("d_pul_no", 0) + " with no table known", c.api.d_pul_no(0), -1);
 }

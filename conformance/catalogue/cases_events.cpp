@@ -266,17 +266,28 @@ void negative_mix_index(Ctx& c) {
     D5813_NEED(c, d_mixtracenum);
     D5813_NEED(c, d_mixeventnum);
     D5813_NEED(c, d_mixmixno);
+    // Literally entry i is 6 x i bytes from entry 0 (i as int16), and the
+    // reads take what lies there, or fault where nothing is mapped.
+    const auto entry0 = reinterpret_cast<uintptr_t>(c.api.d_Deventtbl(0));
     for (int i : {-1, -32768, 65535}) {
-        c.same_address(call("d_Deventtbl", i), c.api.d_Deventtbl(i), nullptr);
-        c.eq(call("d_mixtracenum", i), c.api.d_mixtracenum(i), 0);
-        c.eq(call("d_mixeventnum", i), c.api.d_mixeventnum(i), 0);
-        c.eq(call("d_mixmixno", i), c.api.d_mixmixno(i), 0);
+        const uintptr_t at = entry0 + static_cast<uintptr_t>(6 * static_cast<int16_t>(i));
+        const auto* lit = reinterpret_cast<const unsigned char*>(at);
+        const void* got = c.api.d_Deventtbl(i);
+        c.address_or_literal(call("d_Deventtbl", i), got, nullptr, lit);
+        const Ctx::LiteralFault literal(c, "mix entries read before the table");
+        // Only a library that hands out that address is read there.
+        int16_t field[3] = {0, 0, 0};
+        if (got == lit && got) std::memcpy(field, lit, sizeof field);
+        c.eq_or_literal(call("d_mixtracenum", i), c.api.d_mixtracenum(i), 0, field[0]);
+        c.eq_or_literal(call("d_mixeventnum", i), c.api.d_mixeventnum(i), 0, field[1]);
+        c.eq_or_literal(call("d_mixmixno", i), c.api.d_mixmixno(i), 0, field[2]);
     }
 }
 
 void trace_modes_outside_the_table(Ctx& c) {
     D5813_NEED_EVENTS(c);
     c.api.d2_dw_current(1, 1);
+    const Ctx::LiteralFault literal(c, "entries outside the record, and arrays past count");
     // start -1 would be entry 0; entries past 166 lie outside the room. The
     // elements that name no entry are skipped.
     for (int32_t mode : {0, 2}) {
@@ -301,6 +312,7 @@ void mixed_mode_outside_the_tables(Ctx& c) {
     set_mix(c, 4, 0, 167, 5);  // past the room
     set_mix(c, 5, 0, -2, 6);   //
     set_mix(c, 6, 2, 166, 7);  // listed
+    const Ctx::LiteralFault literal(c, "event entries of absent slots and records read");
     extract(c, 1, 6, 1, {{2, 166, 7}}, 1);
     for (int i = 0; i < 6; ++i) extract(c, 1, i, 1, {}, 1);
     extract(c, 1, 32767, 3, {}, 3);
@@ -313,6 +325,7 @@ void trace_modes_without_a_current_record(Ctx& c) {
     c.api.d_SetAddr5813(2, nullptr, nullptr, nullptr);
     set_mix_count(c, 1);
     set_mix(c, 0, 2, 1, 77);
+    const Ctx::LiteralFault literal(c, "the current slot's null record read");
     for (int current : {2, 4, -1}) {
         c.api.d2_dw_current(current, 1);
         extract(c, 0, 0, 2, {}, 2);

@@ -2,8 +2,11 @@
 // 79 and the appended ones, the second names at their twin's address, and
 // the two different functions named d_mixeventnum.
 #include <cstring>
+#include <type_traits>
 
+#include "catalogue/coverage.h"
 #include "catalogue/families.h"
+#include "catalogue/stack_call.h"
 
 namespace d5813_conform {
 namespace {
@@ -82,6 +85,48 @@ void two_mixeventnum_functions(Ctx& c) {
             "one address " + format_value(table));
 }
 
+// Arguments no export can come to harm with: zero, and one zeroed block of
+// host memory for every address (it holds a record, a caller's array or
+// the cell an address goes into).
+template <typename T>
+T harmless([[maybe_unused]] void* block) {
+    if constexpr (std::is_pointer_v<T>) {
+        return static_cast<T>(block);
+    } else {
+        return T{};
+    }
+}
+
+template <typename R, typename... A>
+void call_harmless(R(D5813_CONFORM_CALL* fn)(A...), [[maybe_unused]] void* block) {
+    fn(harmless<A>(block)...);
+}
+
+void every_export_pops_its_arguments(Ctx& c) {
+    if (!stack_measured()) {
+        c.skip("the stack is measured where exports pop their arguments (32-bit Windows)");
+        return;
+    }
+    void* block = c.host.array(65536);
+    std::string wrong;
+    // Each export once, through the measuring thunk; these calls do not
+    // count as the catalogue covering an export.
+    coverage_end();
+#define D5813_STACK_SURVEY(ordinal, key, export_name, c_name, function, family, result, params, \
+                           named, forward, arguments, bytes)                                    \
+    if (c.api.key) {                                                                            \
+        std::memset(block, 0, 65536);                                                           \
+        call_harmless(c.api.key, block);                                                        \
+        const std::string fault = take_stack_fault();                                           \
+        if (!fault.empty()) wrong += (wrong.empty() ? "" : "; ") + fault;                       \
+    }
+    D5813_EXPORTS(D5813_STACK_SURVEY)
+#undef D5813_STACK_SURVEY
+    coverage_begin();
+    c.holds("each export once with zero arguments", wrong.empty(),
+            "each pops the bytes its name declares", wrong);
+}
+
 }  // namespace
 
 void add_export_cases(std::vector<Case>& cases) {
@@ -95,6 +140,8 @@ void add_export_cases(std::vector<Case>& cases) {
                      two_mixeventnum_functions});
     cases.push_back(
         {"exports", "the library's additions resolve", nullptr, true, additions_resolve});
+    cases.push_back({"exports", "each export pops the bytes its name declares", nullptr, false,
+                     every_export_pops_its_arguments});
 }
 
 }  // namespace d5813_conform

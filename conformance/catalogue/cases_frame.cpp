@@ -1,5 +1,7 @@
 // Registration, the address functions and the state of a freshly loaded
 // library.
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "catalogue/families.h"
@@ -25,6 +27,12 @@ const Block kBlocks[] = {
     {"d_eventtbl", &Api::d_eventtbl, off::eventtbl},
     {"d_autozoom", &Api::d_autozoom, off::autozoom},
 };
+
+// The literal address of a block of an empty slot: its offset from the
+// null record.
+const void* offset_from_null(const Block& b) {
+    return reinterpret_cast<const void*>(static_cast<uintptr_t>(b.offset));
+}
 
 bool need_blocks(Ctx& c) {
     for (const Block& b : kBlocks) {
@@ -128,7 +136,9 @@ void slots_empty_at_load(Ctx& c) {
     if (!need_blocks(c)) return;
     c.api.d_ini_commem();
     for (int s = 0; s < 4; ++s) {
-        for (const Block& b : kBlocks) c.same_address(call(b.name, s), (c.api.*b.fn)(s), nullptr);
+        for (const Block& b : kBlocks) {
+            c.address_or_literal(call(b.name, s), (c.api.*b.fn)(s), nullptr, offset_from_null(b));
+        }
     }
 }
 
@@ -241,9 +251,15 @@ void null_record_empties_the_slot(Ctx& c) {
     D5813_NEED(c, d_SetAddr5813);
     D5813_NEED(c, d_logdata);
     unsigned char log[8];
-    c.same_address(call("d_SetAddr5813", 1, nullptr, log, log),
-                   c.api.d_SetAddr5813(1, nullptr, log, log), nullptr);
-    for (const Block& b : kBlocks) c.same_address(call(b.name, 1), (c.api.*b.fn)(1), nullptr);
+    {
+        const Ctx::LiteralFault literal(c, "logdata and lindata written into the null record");
+        c.same_address(call("d_SetAddr5813", 1, nullptr, log, log),
+                       c.api.d_SetAddr5813(1, nullptr, log, log), nullptr);
+    }
+    for (const Block& b : kBlocks) {
+        c.address_or_literal(call(b.name, 1), (c.api.*b.fn)(1), nullptr, offset_from_null(b));
+    }
+    const Ctx::LiteralFault literal(c, "logdata read from the null record");
     c.same_address(call("d_logdata", 1), c.api.d_logdata(1), nullptr);
 }
 
@@ -251,17 +267,33 @@ void slots_outside_the_table(Ctx& c) {
     if (!need_blocks(c)) return;
     D5813_NEED(c, d_SetAddr5813);
     D5813_NEED(c, d_logdata);
-    std::vector<unsigned char> before(c.host.record(0), c.host.record(0) + kRecordBytes);
+    // Literally the slot's entry lies outside the table: the write may
+    // fault; read back, it holds the record just given, or (where something
+    // else overwrote it or nothing was stored) a null record to offset from.
+    // The record given gets null logdata and lindata.
+    unsigned char* record = c.host.record(0);
+    std::vector<unsigned char> before(record, record + kRecordBytes);
+    const Ctx::LiteralFault literal(c, "slot table entries outside its four read and written");
     for (int slot : {4, 5, -1, 32767, -32768}) {
-        c.same_address(call("d_SetAddr5813", slot, c.host.record(0), nullptr, nullptr),
-                       c.api.d_SetAddr5813(slot, c.host.record(0), nullptr, nullptr), nullptr);
+        const void* r = c.api.d_SetAddr5813(slot, record, nullptr, nullptr);
+        c.address_or_literal(call("d_SetAddr5813", slot, record, nullptr, nullptr), r, nullptr,
+                             record);
         for (const Block& b : kBlocks) {
-            c.same_address(call(b.name, slot), (c.api.*b.fn)(slot), nullptr);
+            const void* got = (c.api.*b.fn)(slot);
+            c.literal(call(b.name, slot), got == nullptr,
+                      got == record + b.offset || got == offset_from_null(b), format_value(nullptr),
+                      format_value(record + b.offset) + " or " + format_value(offset_from_null(b)),
+                      format_value(got));
         }
+        // Literally the record's logdata, just written null, or a fault.
         c.same_address(call("d_logdata", slot), c.api.d_logdata(slot), nullptr);
     }
-    c.same_bytes("record passed with slots outside the table", c.host.record(0), before.data(),
-                 kRecordBytes);
+    std::vector<unsigned char> literal_after = before;
+    std::memset(literal_after.data() + off::logdata, 0, 8);
+    c.literal("record passed with slots outside the table",
+              std::memcmp(record, before.data(), kRecordBytes) == 0,
+              std::memcmp(record, literal_after.data(), kRecordBytes) == 0, "unchanged",
+              "logdata and lindata null, the rest unchanged", "other bytes");
 }
 
 }  // namespace

@@ -42,17 +42,28 @@ void search_areas_outside(Ctx& c) {
     D5813_NEED(c, d_autowork);
     D5813_NEED(c, d_SearworkCopy5813);
     auto* area0 = static_cast<unsigned char*>(c.api.d_autowork(0));
+    // Literally area a lies 1032 x a bytes from area 0 (a as int16), and a
+    // copy reads or writes there: a fault where nothing is mapped, else
+    // bytes of the library's own. Into area 3 that is other bytes.
     for (int a : {204, -1, 32767, -32768}) {
-        c.same_address(call("d_autowork", a), c.api.d_autowork(a), nullptr);
+        const uintptr_t at = reinterpret_cast<uintptr_t>(area0) +
+                             static_cast<uintptr_t>(1032 * static_cast<int16_t>(a));
+        c.address_or_literal(call("d_autowork", a), c.api.d_autowork(a), nullptr,
+                             reinterpret_cast<const void*>(at));
     }
     for (int a = 0; a < 204 * 1032; ++a) area0[a] = static_cast<unsigned char>(a * 13);
     std::vector<unsigned char> before(area0, area0 + 1032 * 204);
+    const Ctx::LiteralFault literal(c, "areas copied outside the table");
     c.eq(call("d_SearworkCopy5813", 204, 3), c.api.d_SearworkCopy5813(204, 3), 204);
     c.eq(call("d_SearworkCopy5813", 3, 204), c.api.d_SearworkCopy5813(3, 204), 3);
     c.eq(call("d_SearworkCopy5813", -1, 3), c.api.d_SearworkCopy5813(-1, 3), -1);
     c.eq(call("d_SearworkCopy5813", 0xffff, 3), c.api.d_SearworkCopy5813(0xffff, 3), -1);
-    c.same_bytes("search work table after copies outside 0 to 203", area0, before.data(),
-                 before.size());
+    const bool same = std::memcmp(area0, before.data(), before.size()) == 0;
+    const bool others_same =
+        std::memcmp(area0, before.data(), 3 * 1032) == 0 &&
+        std::memcmp(area0 + 4 * 1032, before.data() + 4 * 1032, before.size() - 4 * 1032) == 0;
+    c.literal("search work table after copies outside 0 to 203", same, others_same, "unchanged",
+              "area 3 overwritten, the others unchanged", "other areas changed");
 }
 
 // --- wavelength graph state ---------------------------------------------------
@@ -236,6 +247,7 @@ void null_graph_pointers(Ctx& c) {
     D5813_NEED(c, dg_cdMaxMin);
     D5813_NEED(c, dg_cdSelectGraph);
     c.api.dg_cdSelectGraph(2, 1);
+    const Ctx::LiteralFault literal(c, "results stored through null");
     c.eq(call("dg_cdGraphData", nullptr), c.api.dg_cdGraphData(nullptr), 2);
     c.eq(call("dg_saGraphData", nullptr), c.api.dg_saGraphData(nullptr), 0);
     double max = 8.0;
@@ -247,7 +259,16 @@ void null_graph_pointers(Ctx& c) {
 
 // --- graph scale -------------------------------------------------------------------
 
-void scale_of(Ctx& c, double max, double min, double step, double lower) {
+// The results where the literal behaviour differs: x86 converts a real
+// outside the int32 range (infinities and not-a-numbers too) to INT32_MIN,
+// so n = INT32_MIN gives a step of 10^INT32_MIN = 0, and a quotient of
+// INT32_MIN gives INT32_MIN x the step.
+struct Literal {
+    double step, lower;
+};
+
+void scale_of(Ctx& c, double max, double min, double step, double lower,
+              const Literal* literal = nullptr) {
     for (int sa = 0; sa < 2; ++sa) {
         auto* in = static_cast<double*>(c.host.array(16));
         in[0] = max;
@@ -259,8 +280,13 @@ void scale_of(Ctx& c, double max, double min, double step, double lower) {
         (sa ? c.api.dg_saCalcGraphScale : c.api.dg_cdCalcGraphScale)(&out[0], &out[1]);
         const std::string what =
             std::string(name) + " with max " + format_value(max) + ", min " + format_value(min);
-        c.same_bits(what + ": step", out[0], step);
-        c.same_bits(what + ": lower bound", out[1], lower);
+        if (literal) {
+            c.bits_or_literal(what + ": step", out[0], step, literal->step);
+            c.bits_or_literal(what + ": lower bound", out[1], lower, literal->lower);
+        } else {
+            c.same_bits(what + ": step", out[0], step);
+            c.same_bits(what + ": lower bound", out[1], lower);
+        }
     }
 }
 
@@ -291,16 +317,28 @@ void scale_examples(Ctx& c) {
 void scale_limits(Ctx& c) {
     D5813_NEED_SCALE(c);
     // Ranges no finite step describes take the equal case.
-    scale_of(c, INFINITY, 3, 1, INFINITY);
-    scale_of(c, 3, -INFINITY, 1, 0.5);
-    scale_of(c, 4.9e-324, 0.0, 1, 4.9e-324 - 2.5);
+    // Literally: d is infinite, s = 0 and L = INT32_MIN x 0 = -0; the second
+    // pass measures infinity again (step 0, lower bound -0), or from M = 3
+    // d2 = 0.6000000000000001, step 1 and lower bound 0.
+    const Literal infinite{0.0, -0.0}, from_three{1.0, 0.0};
+    scale_of(c, INFINITY, 3, 1, INFINITY, &infinite);
+    scale_of(c, 3, -INFINITY, 1, 0.5, &from_three);
+    // Literally d rounds to 0, log10 is -infinity: step 0 in both passes.
+    const Literal underflow{0.0, -0.0};
+    scale_of(c, 4.9e-324, 0.0, 1, 4.9e-324 - 2.5, &underflow);
     // A difference beyond the largest double is measured by halves: a fifth
     // of 3.4e308 is 6.8e307, step 1e308, lower bound -1e308 (the top is
     // infinite, so there is no second pass).
-    scale_of(c, 1.7e308, -1.7e308, 1e308, -1e308);
+    // Literally M - m is infinite, s = 0, L = -0; the second pass gives
+    // d2 = 3.4e307: step 5e307, lower bound 0.
+    const Literal halves{5.0 * 1e307, 0.0};
+    scale_of(c, 1.7e308, -1.7e308, 1e308, -1e308, &halves);
     // A quotient beyond the int32 range is cut toward zero as a real: m / s
     // is 5e11, so L is m itself and the top lands on M.
-    scale_of(c, 1e12 + 10, 1e12, 2, 1e12);
+    // Literally q = INT32_MIN, L = -4294967296 and the second pass takes
+    // d2 = 200858993461.2: step 5e11, lower bound 0.
+    const Literal cut{5e11, 0.0};
+    scale_of(c, 1e12 + 10, 1e12, 2, 1e12, &cut);
 }
 
 // --- spectral attenuation -------------------------------------------------------------
@@ -363,6 +401,8 @@ void spectral_empty_slot(Ctx& c) {
     D5813_NEED(c, d_SetAddr5813);
     for (int s = 0; s < 4; ++s) set_slot(c, s, 1000000, 100000, 300);
     c.api.d_SetAddr5813(1, nullptr, nullptr, nullptr);
+    const Ctx::LiteralFault literal(c,
+                                    "the null record of slot 1 read, results stored through null");
     attenuation(c, "slot 1 empty", {0.2, kMarker, 0.2, 0.2});
     c.api.dg_saGetSpectralAtt(nullptr);
 }

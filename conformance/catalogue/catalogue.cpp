@@ -6,6 +6,7 @@
 
 #include "catalogue/coverage.h"
 #include "catalogue/families.h"
+#include "catalogue/stack_call.h"
 
 namespace d5813_conform {
 
@@ -105,6 +106,49 @@ bool Ctx::holds(const std::string& what, bool ok, const std::string& expected,
     return ok || fail(what, expected, got);
 }
 
+bool Ctx::literal(const std::string& what, bool mended, bool lit, const std::string& expected,
+                  const std::string& literal_text, const std::string& got) {
+    ++checks_;
+    if (mended) return true;
+    if (!lit) return fail(what, expected + " (literal: " + literal_text + ")", got);
+    if (!literal_) {
+        literal_ = true;
+        literal_detail_ = "call:     " + what + "\nexpected: " + expected +
+                          "\nliteral:  " + literal_text + "\ngot:      " + got;
+    }
+    return false;
+}
+
+bool Ctx::eq_or_literal(const std::string& what, long long got, long long want, long long lit) {
+    return literal(what, got == want, got == lit, format_value(want), format_value(lit),
+                   format_value(got));
+}
+
+bool Ctx::address_or_literal(const std::string& what, const void* got, const void* want,
+                             const void* lit) {
+    return literal(what, got == want, got == lit, format_value(want), format_value(lit),
+                   format_value(got));
+}
+
+bool Ctx::bits_or_literal(const std::string& what, double got, double want, double lit) {
+    return literal(what, bits_of(got) == bits_of(want), bits_of(got) == bits_of(lit),
+                   format_value(want), format_value(lit), format_value(got));
+}
+
+namespace {
+LiteralFaultHook g_literal_fault_hook = nullptr;
+}  // namespace
+
+void set_literal_fault_hook(LiteralFaultHook hook) { g_literal_fault_hook = hook; }
+
+Ctx::LiteralFault::LiteralFault(Ctx&, const std::string& what) {
+    if (g_literal_fault_hook) g_literal_fault_hook(&what);
+}
+
+Ctx::LiteralFault::~LiteralFault() {
+    if (g_literal_fault_hook) g_literal_fault_hook(nullptr);
+}
+
 bool Ctx::has(const void* fn, const char* export_name) {
     ++checks_;
     if (fn) return true;
@@ -129,13 +173,20 @@ CaseResult run_case(const Case& c, const Library& library, const Api& api, Host&
     coverage_begin();
     c.run(ctx);
     coverage_end();
+    const std::string stack = take_stack_fault();
     CaseResult result;
-    if (ctx.failed()) {
-        // A missing export fails a case whatever it checks.
-        const bool differs = c.mends && !ctx.missing_export();
-        result.status = differs ? Status::differs : Status::fail;
+    if (!stack.empty()) {
+        // Whatever the case saw, a call that leaves the stack wrong fails it.
+        result.status = Status::fail;
+        result.detail = "stack:    " + stack;
+    } else if (ctx.failed()) {
+        result.status = Status::fail;
         result.detail = ctx.detail();
-        if (differs) result.detail += "\nmends:    " + std::string(c.mends);
+    } else if (ctx.literal_seen()) {
+        // Only a mended case states a literal behaviour.
+        result.status = c.mends ? Status::differs : Status::fail;
+        result.detail = ctx.literal_detail();
+        if (c.mends) result.detail += "\nmends:    " + std::string(c.mends);
     } else if (ctx.skipped()) {
         result.status = Status::skipped;
         result.detail = ctx.detail();

@@ -26,8 +26,10 @@ struct Case {
     const char* family;
     const char* name;
     // Null for a case of the literal behaviour. Otherwise the fault of the
-    // literal behaviour that DATA5813 mends here: a library that keeps the
-    // literal behaviour differs from the case without failing it.
+    // literal behaviour that DATA5813 mends here. The case states what the
+    // literal behaviour gives (Ctx::literal, Ctx::LiteralFault): a library
+    // that does exactly that differs from the case without failing it; any
+    // other result, or a fault anywhere else, fails.
     const char* mends;
     // Needs a library that no call has touched yet.
     bool fresh;
@@ -100,12 +102,36 @@ public:
     bool same_bytes(const std::string& what, const void* got, const void* want, std::size_t n);
     bool holds(const std::string& what, bool ok, const std::string& expected,
                const std::string& got);
+    // A check of a mended case: the mended result passes, the literal one
+    // makes the case differ, anything else fails it.
+    bool literal(const std::string& what, bool mended, bool literal, const std::string& expected,
+                 const std::string& literal_text, const std::string& got);
+    bool eq_or_literal(const std::string& what, long long got, long long want, long long lit);
+    bool address_or_literal(const std::string& what, const void* got, const void* want,
+                            const void* lit);
+    bool bits_or_literal(const std::string& what, double got, double want, double lit);
+
+    // While one lives, the calls a mended case makes may fault: with the
+    // literal behaviour they access memory the case does not own (a null
+    // record, past a caller's array), which the guarded host memory turns
+    // into a fault. Such a fault is the literal behaviour; one outside the
+    // scope, or of another kind, is a crash.
+    class LiteralFault {
+    public:
+        LiteralFault(Ctx& c, const std::string& what);
+        ~LiteralFault();
+        LiteralFault(const LiteralFault&) = delete;
+        LiteralFault& operator=(const LiteralFault&) = delete;
+    };
     // Fails the case unless the export is bound.
     bool has(const void* fn, const char* export_name);
     // Leaves the case out (an addition this library makes is absent).
     void skip(const std::string& why);
 
     bool failed() const { return failed_; }
+    // A check found the literal behaviour (and none failed).
+    bool literal_seen() const { return literal_; }
+    const std::string& literal_detail() const { return literal_detail_; }
     // The first failure was an export the library does not have.
     bool missing_export() const { return missing_; }
     bool skipped() const { return skipped_; }
@@ -115,11 +141,19 @@ public:
 private:
     bool fail(const std::string& what, const std::string& expected, const std::string& got);
     bool failed_ = false;
+    bool literal_ = false;
+    std::string literal_detail_;
     bool missing_ = false;
     bool skipped_ = false;
     int checks_ = 0;
     std::string detail_;
 };
+
+// The runner learns of each literal-fault scope: what the calls in it do
+// with the literal behaviour when it opens, null when it closes. Unset, the
+// scopes only mark the code.
+using LiteralFaultHook = void (*)(const std::string* what);
+void set_literal_fault_hook(LiteralFaultHook hook);
 
 struct CaseResult {
     Status status = Status::pass;

@@ -1,6 +1,7 @@
 #include "catalogue/coverage.h"
 
 #include "catalogue/library.h"
+#include "catalogue/stack_call.h"
 
 namespace d5813_conform {
 namespace {
@@ -25,7 +26,7 @@ std::vector<unsigned long long>& counts() {
                              named, forward, arguments, bytes)                                    \
     result D5813_CONFORM_CALL counted_##key named {                                               \
         if (g_counting) ++counts()[k_##key];                                                      \
-        return g_real.key forward;                                                                \
+        return checked(export_name, bytes, g_real.key) forward;                                   \
     }
 D5813_EXPORTS(D5813_COVERAGE_THUNK)
 #undef D5813_COVERAGE_THUNK

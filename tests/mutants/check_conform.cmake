@@ -2,7 +2,10 @@ cmake_minimum_required(VERSION 3.20)
 # Runs d5813-conform against one mutant and checks its report: FAMILY (and
 # nothing outside FAMILY and ALSO) is reported failed or crashed, and the
 # exit status is 1. With DIFFERS, FAMILY differs where DATA5813 mends a fault
-# instead: status 0, and 1 under --strict.
+# instead: status 0, and 1 under --strict; and where FAMILY fails, no case
+# differs in it. With CONFORMS nothing fails, crashes or differs (status 0)
+# and the library's output is kept in the JSON report. With LOAD_FAULT one
+# line says the library ended the process while it loaded (status 1).
 set(_cmd ${RUNNER} ${LIBRARY} --json ${OUT}.json --junit ${OUT}.xml)
 if(DEFINED EMULATOR)
   string(REPLACE "|" ";" _emulator "${EMULATOR}")
@@ -15,14 +18,27 @@ execute_process(COMMAND ${_cmd} RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_V
 message("${_out}${_err}")
 
 set(_want_rc 1)
-if(DIFFERS)
+if(DIFFERS OR CONFORMS)
   set(_want_rc 0)
 endif()
 if(NOT _rc EQUAL _want_rc)
   message(FATAL_ERROR "d5813-conform exited with ${_rc}, expected ${_want_rc}")
 endif()
 
+if(LOAD_FAULT)
+  if(NOT _out MATCHES "\nthe library ended the process while it loaded [(][^\n]+[)]\n\nresult: does not conform\n$")
+    message(FATAL_ERROR "the fault while loading is not reported in one line")
+  endif()
+  return()
+endif()
+
 file(READ ${OUT}.json _json)
+if(CONFORMS)
+  if(NOT _out MATCHES "\ntotal +[0-9]+ +[0-9]+ +0 +0 +0 +[0-9]+\n" OR NOT _json MATCHES "\"output\": ")
+    message(FATAL_ERROR "a library that only writes output should conform, its output kept")
+  endif()
+  return()
+endif()
 string(JSON _n LENGTH "${_json}" families)
 math(EXPR _last "${_n} - 1")
 string(REPLACE "|" ";" _also "${ALSO}")
@@ -41,6 +57,9 @@ foreach(_i RANGE ${_last})
       endif()
     else()
       set(_hit ${_bad})
+      if(_differs GREATER 0)
+        message(FATAL_ERROR "${FAMILY}: a case differs where it should fail")
+      endif()
     endif()
     if(_hit GREATER 0)
       set(_found TRUE)
