@@ -259,29 +259,40 @@ bool area_callable(int region, const std::vector<int>& callable) {
 }
 
 // An array inside the host memory the library knows (a record, graph_data or
-// the mixed event table), where copies are made as by memmove; false when it
-// cannot hold the array.
-bool inside_host_memory(Rng& g, const std::vector<int>& callable, std::size_t bytes, Arg& a) {
+// the mixed event table), where copies are made as by memmove: often in the
+// record of the call's slot, over or just before the blocks the library
+// copies. False when the region cannot hold the array.
+bool inside_host_memory(Rng& g, const Export& e, const Step& step, std::size_t index,
+                        const std::vector<int>& callable, std::size_t bytes, Arg& a) {
+    int32_t slot = 0;
     int region = kRecord0 + static_cast<int>(g.below(4));
-    uint64_t at = 0;
-    switch (g.below(4)) {
-        case 0: {  // the record's event table, or its autodata block and around it
-            const uint64_t places[] = {1176,      1176 + 152, 1024 + 152 * 166, 27692, 27692 - 8,
-                                       27692 + 2, 668};
-            at = g.pick(places) + g.below(2) * g.below(152);
+    if (earlier(e, step, index, Role::slot, slot) && static_cast<uint16_t>(slot) < 4 &&
+        g.below(2) && g.registered[static_cast<uint16_t>(slot)] >= 0) {
+        region = g.registered[static_cast<uint16_t>(slot)];
+    }
+    int64_t at = 0;
+    switch (g.below(6)) {
+        case 0:
+        case 1:
+        case 2: {  // the event table and the autodata block, at, over or before them
+            const int64_t places[] = {1176, 1176 + 152, 1024 + 152 * 166, 27692, 27692, 668};
+            const int64_t shifts[] = {0, 0, 1, 2, 8, 63, -1, -2, -8, -63, -152};
+            at = g.pick(places) + g.pick(shifts);
             break;
         }
-        case 1:
+        case 3:
             region = kArea0 + static_cast<int>(g.below(2));  // mixed event table, graph_data
             if (!area_callable(region, callable)) return false;
             at = g.below(2) ? g.below(16) : g.below(static_cast<uint32_t>(region_bytes(region)));
             break;
         default: at = g.below(static_cast<uint32_t>(region_bytes(region))); break;
     }
-    if (bytes > region_bytes(region)) return false;
-    if (at + bytes > region_bytes(region)) at = region_bytes(region) - bytes;
+    const std::size_t room = region_bytes(region);
+    if (bytes > room) return false;
+    if (at < 0) at = 0;
+    if (static_cast<std::size_t>(at) + bytes > room) at = static_cast<int64_t>(room - bytes);
     a.region = region;
-    a.v = at;
+    a.v = static_cast<uint64_t>(at);
     return true;
 }
 
@@ -351,7 +362,9 @@ Arg gen_pointer(Rng& g, const Export& e, const Step& step, std::size_t index,
         const std::size_t bytes = array_bytes(e, step, p);
         const uint32_t where = g.below(10);
         if (where < 2 && over_earlier(g, e, step, index, bytes, a)) return a;
-        if (where == 2 && inside_host_memory(g, callable, bytes, a)) return a;
+        if (where >= 2 && where < 4 && inside_host_memory(g, e, step, index, callable, bytes, a)) {
+            return a;
+        }
     }
     a.region = kBuffer0 + static_cast<int>(index);
     a.v = g.below(4) == 0 ? g.below(8) : 0;  // arrays as unaligned as a host's may be
