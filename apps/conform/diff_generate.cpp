@@ -240,13 +240,12 @@ bool data_array(const Param& p) {
     return (p.role == Role::array || p.role == Role::buffer) && !p.element_is_address;
 }
 
-std::size_t array_bytes(const Export& e, const Step& step, const Param& p) {
+std::size_t array_bytes(const Step& step, const Param& p) {
     std::size_t n = p.elements;
     if (p.count_arg >= 0) {
         const int32_t count = value32(step.args[static_cast<std::size_t>(p.count_arg)]);
         n = count > 0 ? static_cast<std::size_t>(count) : 0;
     }
-    (void)e;
     return n * p.element_bytes;
 }
 
@@ -359,7 +358,7 @@ Arg gen_pointer(Rng& g, const Export& e, const Step& step, std::size_t index,
         return a;
     }
     if (data_array(p)) {
-        const std::size_t bytes = array_bytes(e, step, p);
+        const std::size_t bytes = array_bytes(step, p);
         const uint32_t where = g.below(10);
         if (where < 2 && over_earlier(g, e, step, index, bytes, a)) return a;
         if (where >= 2 && where < 4 && inside_host_memory(g, e, step, index, callable, bytes, a)) {
