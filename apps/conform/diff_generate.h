@@ -3,14 +3,20 @@
 // library reads.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "diff_sides.h"
 
 namespace d5813_conform {
 
+// The sequence's random numbers, and what the steps drawn so far have set
+// up that later ones build on. Everything follows from the seed.
 struct Rng {
+    explicit Rng(uint64_t seed) : x(seed) {}
+
     uint64_t x;
     uint64_t next() {
         uint64_t z = (x += 0x9e3779b97f4a7c15ull);
@@ -23,6 +29,13 @@ struct Rng {
     T pick(const T (&values)[N]) {
         return values[below(N)];
     }
+
+    // Steps drawn together (host writes that fill a caller's array, then the
+    // call), handed out one at a time.
+    std::deque<Step> queued;
+    // The record region each slot holds as registered by the steps so far
+    // (kNull: empty), so that a registration can draw another slot's record.
+    std::array<int, 4> registered{kRecord0, kRecord0 + 1, kRecord0 + 2, kRecord0 + 3};
 };
 
 // A call of one of `callable` (indices in exports()), or a host write.
