@@ -171,6 +171,21 @@ void registration(Ctx& c) {
         c.same_bytes(call("record of slot", s) + " after registration", c.host.record(s),
                      before.data(), kRecordBytes);
     }
+    // On 64-bit builds array addresses above 4 GiB come back whole, though
+    // the record's fields hold only their low halves. The library keeps
+    // these addresses and never reads through them.
+    if (sizeof(void*) == 8) {
+        const auto high = [](uint64_t v) {
+            return reinterpret_cast<void*>(static_cast<uintptr_t>(v));
+        };
+        void* hlog = high(0x0000123456789ab0ull);
+        void* hlin = high(0x00000fedcba98760ull);
+        a.d_SetAddr5813(2, c.host.record(2), hlog, hlin);
+        c.same_address(call("d_logdata", 2) + " of an array above 4 GiB", a.d_logdata(2), hlog);
+        c.same_address(call("d_lindata", 2) + " of an array above 4 GiB", a.d_lindata(2), hlin);
+        c.eq("logdata field of an array above 4 GiB", c.host.get<uint32_t>(2, off::logdata),
+             low32(hlog));
+    }
 }
 
 void address_functions(Ctx& c) {
