@@ -277,6 +277,21 @@ void scale_vectors(Ctx& c) {
     }
 }
 
+// Every decade of the double range: the step is 1 or 2 times the double
+// nearest the decade's power of ten, also where a fifth of the range is that
+// double or one of its neighbours.
+constexpr d5813_test::ScaleVector kDecadeVectors[] = {
+#include "vectors/graph_scale_decades.inc"
+};
+
+void scale_decades(Ctx& c) {
+    D5813_NEED_SCALE(c);
+    for (const auto& v : kDecadeVectors) {
+        scale_of(c, from_bits(v.max), from_bits(v.min), from_bits(v.step), from_bits(v.lower));
+        if (c.failed()) return;
+    }
+}
+
 void scale_examples(Ctx& c) {
     D5813_NEED_SCALE(c);
     const double nan = from_bits(0x7ff8000000000000ull);
@@ -393,6 +408,8 @@ void add_graph_scale_cases(std::vector<Case>& cases) {
     const char* f = "graphscale";
     cases.push_back(
         {f, "independent vectors, bit for bit, through both names", nullptr, false, scale_vectors});
+    cases.push_back(
+        {f, "every decade of the double range, bit for bit", nullptr, false, scale_decades});
     cases.push_back({f, "worked examples and edge cases", nullptr, false, scale_examples});
     cases.push_back({f, "infinite ranges, underflow and quotients beyond int32",
                      "out-of-range real to integer conversion and steps of no range", false,
