@@ -8,7 +8,8 @@ the behaviour catalogue and the differential mode against the real library.
   tools/mutate.py run --build DIR [--sample N --seed S] [--jobs 8] [--only ID]...
 
 A mutant is killed when either run exits non-zero (a failure, a crash or a
-hang). The library's own build gives the compiler commands
+hang); the catalogue runs with --strict, since the faults this library mends
+are part of its behaviour. The library's own build gives the compiler commands
 (compile_commands.json) and the link command (link.txt of the Makefile
 generator); only the translation units that see the mutated file are compiled
 again, everything else links from the build's objects. A mutant whose objects
@@ -289,7 +290,10 @@ def evaluate(m, number, build, args, work):
             result["detail"] = r.stderr[-2000:]
             return result
         t = str(args.timeout)
-        rc_cat, out_cat = run_tool([args.runner, lib, "--timeout", t], args.timeout * 20)
+        # --strict: where this library mends a fault of the literal behaviour,
+        # the mended behaviour is its own and a mutant that loses it is caught.
+        rc_cat, out_cat = run_tool([args.runner, lib, "--strict", "--timeout", t],
+                                   args.timeout * 20)
         rc_diff, out_diff = run_tool(
             [args.runner, args.library, "--against", lib, "--calls", str(args.calls), "--seed",
              str(args.diff_seed), "--timeout", t, "--reproducer", os.path.join(tree, "repro.c")],
@@ -315,7 +319,10 @@ def summarise(results, entries):
         if r["status"] == "survived":
             reason = equivalent_reason(entries, r["id"])
             if reason:
-                r["status"] = "equivalent"
+                # "open:" marks a survivor that is no equivalent but waits
+                # for a case this runner cannot give (a sanitizer's, a
+                # generator's); it is reported apart and fails nothing.
+                r["status"] = "open" if reason.startswith("open:") else "equivalent"
                 r["reason"] = reason
         elif r["status"] == "killed" and equivalent_reason(entries, r["id"]):
             r["listed_but_killed"] = True
@@ -324,12 +331,13 @@ def summarise(results, entries):
     families = {}
     for r in results:
         f = families.setdefault(r["family"], {"mutants": 0, "killed": 0, "survived": 0,
-                                              "equivalent": 0, "same code": 0, "not built": 0,
+                                              "open": 0, "equivalent": 0, "same code": 0,
+                                              "not built": 0,
                                               "does not compile": 0, "does not link": 0})
         f["mutants"] += 1
         f[r["status"]] += 1
     for f in families.values():
-        scored = f["killed"] + f["survived"]
+        scored = f["killed"] + f["survived"] + f["open"]
         f["score"] = round(f["killed"] / scored, 4) if scored else None
     return families
 
@@ -337,7 +345,7 @@ def summarise(results, entries):
 def write_report(results, families, args, seconds, stale):
     total = {k: sum(f[k] for f in families.values()) for k in next(iter(families.values()))
              if k != "score"} if families else {}
-    scored = total.get("killed", 0) + total.get("survived", 0)
+    scored = total.get("killed", 0) + total.get("survived", 0) + total.get("open", 0)
     total["score"] = round(total["killed"] / scored, 4) if scored else None
     doc = {
         "set": "sample" if args.sample else ("chosen" if args.only else "all"),
@@ -352,30 +360,35 @@ def write_report(results, families, args, seconds, stale):
     with open(base + ".json", "w", encoding="utf-8") as f:
         json.dump(doc, f, indent=1)
         f.write("\n")
-    cols = ["mutants", "killed", "survived", "equivalent", "same code", "not built",
+    cols = ["mutants", "killed", "survived", "open", "equivalent", "same code", "not built",
             "does not compile"]
-    names = ["mutants", "killed", "survived", "equivalent", "same code", "not built",
+    names = ["mutants", "killed", "survived", "open", "equivalent", "same code", "not built",
              "no compile"]
     lines = [f"mutation testing of {args.library}",
              f"{len(results)} mutants ({doc['set']}"
              + (f", {args.sample} drawn with seed {args.seed}" if args.sample else "")
              + f"), differential {args.calls} calls seed {args.diff_seed}, "
              f"{seconds:.0f} s on {args.jobs} jobs", ""]
-    head = f"{'family':24}" + "".join(f"{c:>11}" for c in names) + f"{'score':>8}"
+    head = f"{'family':20}" + "".join(f"{c:>11}" for c in names) + f"{'score':>8}"
     lines.append(head)
 
     def row(name, f):
         score = "-" if f["score"] is None else f"{100 * f['score']:.1f}%"
-        return f"{name:24}" + "".join(f"{f[c]:>11}" for c in cols) + f"{score:>8}"
+        return f"{name:20}" + "".join(f"{f[c]:>11}" for c in cols) + f"{score:>8}"
     for name in sorted(families):
         lines.append(row(name, families[name]))
     lines.append(row("total", total))
-    lines += ["", "score: killed / (killed + survived); 'same code' compiles to the build's own",
-              "objects; 'equivalent' survivors are listed in tests/mutants/equivalent.txt.", ""]
+    lines += ["", "score: killed / (killed + survived + open); 'same code' compiles to the",
+              "build's own objects; 'equivalent' and 'open' survivors are listed in",
+              "tests/mutants/equivalent.txt, the open ones waiting for a case.", ""]
     survivors = [r for r in results if r["status"] == "survived"]
     lines.append(f"survivors not listed as equivalent: {len(survivors)}")
     for r in survivors:
         lines += [f"  {r['id']}  [{r['family']}: {r['context']}]", indent(r["diff"])]
+    waiting = [r for r in results if r["status"] == "open"]
+    lines += ["", f"open (listed, no case yet): {len(waiting)}"]
+    for r in waiting:
+        lines += [f"  {r['id']}  {r['reason']}", indent(r["diff"])]
     listed = [r for r in results if r["status"] == "equivalent"]
     lines += ["", f"equivalent (listed): {len(listed)}"]
     for r in listed:

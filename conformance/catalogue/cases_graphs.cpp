@@ -292,6 +292,21 @@ void scale_decades(Ctx& c) {
     }
 }
 
+// Where the logarithm of the literal behaviour is too close to call, or the
+// power near a rounding midpoint: the exponent decided exactly, the power
+// the double nearest it.
+constexpr d5813_test::ScaleVector kEdgeVectors[] = {
+#include "vectors/graph_scale_edges.inc"
+};
+
+void scale_edges(Ctx& c) {
+    D5813_NEED_SCALE(c);
+    for (const auto& v : kEdgeVectors) {
+        scale_of(c, from_bits(v.max), from_bits(v.min), from_bits(v.step), from_bits(v.lower));
+        if (c.failed()) return;
+    }
+}
+
 void scale_examples(Ctx& c) {
     D5813_NEED_SCALE(c);
     const double nan = from_bits(0x7ff8000000000000ull);
@@ -316,6 +331,14 @@ void scale_limits(Ctx& c) {
     // A quotient beyond the int32 range is cut toward zero as a real: m / s
     // is 5e11, so L is m itself and the top lands on M.
     scale_of(c, 1e12 + 10, 1e12, 2, 1e12);
+    // Quotients from 2^31 up, step 1: 2^31 itself is beyond int32; a
+    // fraction is cut toward zero, also just below 2^52 where adding 2^52
+    // rounds up; from 2^52 every double is whole.
+    scale_of(c, 2147483652.0, 2147483648.0, 1, 2147483648.0);
+    scale_of(c, 3000000004.75, 3000000000.75, 1, 3000000000.0);
+    scale_of(c, 3000000005.0, 3000000001.0, 1, 3000000001.0);
+    scale_of(c, 4503599627370500.0, 4503599627370495.5, 1, 4503599627370495.0);
+    scale_of(c, 4503599627370501.0, 4503599627370497.0, 1, 4503599627370497.0);
 }
 
 // --- spectral attenuation -------------------------------------------------------------
@@ -410,6 +433,9 @@ void add_graph_scale_cases(std::vector<Case>& cases) {
         {f, "independent vectors, bit for bit, through both names", nullptr, false, scale_vectors});
     cases.push_back(
         {f, "every decade of the double range, bit for bit", nullptr, false, scale_decades});
+    cases.push_back({f, "at each power's edge the exponent is decided exactly",
+                     "the decimal exponent left to the rounding of the logarithm and the power",
+                     false, scale_edges});
     cases.push_back({f, "worked examples and edge cases", nullptr, false, scale_examples});
     cases.push_back({f, "infinite ranges, underflow and quotients beyond int32",
                      "out-of-range real to integer conversion and steps of no range", false,
