@@ -239,12 +239,9 @@ class Source:
             return self.t(k - 1)
         if self.t(j) == ")":
             k = self.match.get(j, j)
-            # A constructor's member initialisers: back to the parameter list.
-            while True:
-                name = self.t(k - 1)
-                if name == ":" or self.t(k - 2) in (":", ","):
-                    break
-                return name
+            # A constructor's member initialisers: back to its parameter list.
+            while self.t(k - 2) in (":", ",") and self.t(k - 3) == ")":
+                k = self.match.get(k - 3, k - 3)
             return self.t(k - 1)
         return self.t(j)
 
