@@ -17,7 +17,8 @@ endif()
 set_property(TARGET DATA5813 PROPERTY EXPORT_COMPILE_COMMANDS ON)
 
 set(D5813_MUTATE_JOBS 8 CACHE STRING "Parallel mutants of the mutate targets")
-set(D5813_MUTATE_SAMPLE 1000 CACHE STRING "Mutants in the test command's seeded sample")
+# The test command's seeded sample: about three minutes on 8 cores.
+set(D5813_MUTATE_SAMPLE 1000)
 set(_mutate ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/mutate.py run
     --build ${CMAKE_BINARY_DIR} --library $<TARGET_FILE:DATA5813>
     --runner $<TARGET_FILE:d5813-conform> --jobs ${D5813_MUTATE_JOBS})
