@@ -1,8 +1,7 @@
 """Single-fault mutants of the library's sources, as a pure function of them.
 
 The token scanner of tools/mutate_scan.py (comments, strings and preprocessor
-lines skipped) finds
-every place where one of these operators applies:
+lines skipped) finds every place where one of these operators applies:
 
   ror:OP       a relational operator replaced: < and <=, > and >=, == and !=
   const:+1     an integer literal one up (a real literal one unit in the last
