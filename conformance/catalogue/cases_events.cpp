@@ -222,6 +222,42 @@ void trace_mix_numbers(Ctx& c) {
     }
 }
 
+// A run whose event numbers span thousands of values, sixteen of them, with
+// one mix entry of the current slot for an event outside the run: every
+// element gets its own last match, and a second extract after the table
+// changed keeps nothing of the first.
+void trace_mix_wide_run(Ctx& c) {
+    D5813_NEED_EVENTS(c);
+    c.api.d2_dw_current(0, 1);
+    const int16_t events[16] = {15,   315,  709,  949,  1204, 1504, 1883, 2108,
+                                2408, 2817, 3042, 3312, 3612, 3976, 4216, 4501};
+    std::vector<Want> want;
+    for (int k = 0; k < 16; ++k) {
+        c.host.set<int16_t>(0, off::event(k + 1), events[k]);
+        set_mix(c, k, 0, events[k], static_cast<int16_t>(100 + k));
+        want.push_back({0, k + 1, static_cast<int16_t>(k == 3 ? 200 : 100 + k)});
+    }
+    set_mix(c, 16, 0, 3000, 55);       // an event outside the run
+    set_mix(c, 17, 1, events[2], 77);  // another slot
+    set_mix(c, 18, 0, events[3], 200);
+    set_mix_count(c, 19);
+    extract(c, 2, 0, 16, want, 17);
+    // Event 15 loses its match, and the last entry drops out of the count.
+    set_mix(c, 0, 2, events[0], 9);
+    set_mix_count(c, 17);
+    want[0].number = kFill;
+    want[3].number = 103;
+    extract(c, 2, 0, 16, want, 17);
+}
+
+void trace_mix_one_entry(Ctx& c) {
+    D5813_NEED_EVENTS(c);
+    c.api.d2_dw_current(3, 1);
+    set_mix_count(c, 1);
+    set_mix(c, 0, 3, 2, 12);
+    extract(c, 2, 0, 3, {{3, 1, kFill}, {3, 2, 12}, {3, 3, kFill}}, 3);
+}
+
 void last_entry_of_the_room(Ctx& c) {
     D5813_NEED_EVENTS(c);
     c.api.d2_dw_current(0, 1);
@@ -319,6 +355,24 @@ void mixed_mode_outside_the_tables(Ctx& c) {
     extract(c, 1, -1, 1, {}, 1);
 }
 
+// What lies beside the mixed event table is no mix entry, even where it
+// would read as one: the graph selections and mix_count before entry 0, the
+// host's sa_matrix after entry 32767.
+void mixed_mode_beside_the_table(Ctx& c) {
+    D5813_NEED_EVENTS(c);
+    D5813_NEED(c, dg_cdSelectGraph);
+    D5813_NEED(c, dg_saSelectGraph);
+    D5813_NEED(c, dg_saMatrixData);
+    c.api.dg_cdSelectGraph(1, 1);
+    c.api.dg_saSelectGraph(5, 1);
+    set_mix_count(c, 9);
+    extract(c, 1, -1, 2, {}, 1);
+    const int16_t e[3] = {2, 7, 9};
+    std::memcpy(c.api.dg_saMatrixData(), e, sizeof e);
+    set_mix(c, 32767, 1, 3, 3);
+    extract(c, 1, 32767, 2, {{1, 3, 3}}, 2);
+}
+
 void trace_modes_without_a_current_record(Ctx& c) {
     D5813_NEED_EVENTS(c);
     D5813_NEED(c, d_SetAddr5813);
@@ -348,6 +402,10 @@ void add_event_cases(std::vector<Case>& cases) {
                      mixed_mode_entries});
     cases.push_back({f, "trace-mix mode: the last match of the current slot", nullptr, false,
                      trace_mix_numbers});
+    cases.push_back({f, "trace-mix mode over event numbers thousands apart", nullptr, false,
+                     trace_mix_wide_run});
+    cases.push_back(
+        {f, "trace-mix mode with a single mix entry", nullptr, false, trace_mix_one_entry});
     cases.push_back({f, "event entry 166 is read to the end of its room", nullptr, false,
                      last_entry_of_the_room});
     cases.push_back({f, "mixed event table accessors", nullptr, false, mix_accessors});
@@ -359,6 +417,8 @@ void add_event_cases(std::vector<Case>& cases) {
     cases.push_back({f, "mixed mode skips entries that name no event",
                      "event entries of absent slots and records read", false,
                      mixed_mode_outside_the_tables});
+    cases.push_back({f, "mixed mode takes nothing beside the table for an entry",
+                     "mix entries read outside the table", false, mixed_mode_beside_the_table});
     cases.push_back({f, "trace modes write nothing without a current record",
                      "the null record of an empty current slot is read", false,
                      trace_modes_without_a_current_record});

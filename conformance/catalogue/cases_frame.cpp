@@ -235,6 +235,24 @@ void registering_again(Ctx& c) {
     c.same_address(call("d_lindata", 2), a.d_lindata(2), nullptr);
 }
 
+// The record's fields name the arrays of its latest registration, and so
+// does every slot that holds the record (on 64-bit builds, the full
+// addresses too).
+void arrays_of_a_shared_record(Ctx& c) {
+    const Api& a = c.api;
+    D5813_NEED(c, d_SetAddr5813);
+    D5813_NEED(c, d_logdata);
+    D5813_NEED(c, d_lindata);
+    unsigned char log1[8], lin1[8], log2[8], lin2[8];
+    void* r = c.host.record(2);
+    a.d_SetAddr5813(0, r, log1, lin1);
+    a.d_SetAddr5813(3, r, log2, lin2);
+    for (int slot : {0, 3}) {
+        c.same_address(call("d_logdata", slot), a.d_logdata(slot), log2);
+        c.same_address(call("d_lindata", slot), a.d_lindata(slot), lin2);
+    }
+}
+
 void ini_commem_keeps_the_block(Ctx& c) {
     D5813_NEED(c, d_ini_commem);
     D5813_NEED(c, d2_dw_current);
@@ -333,6 +351,8 @@ void add_frame_cases(std::vector<Case>& cases) {
         {"frame", "one record registered in two slots", nullptr, false, one_record_in_two_slots});
     cases.push_back({"frame", "registering a slot again replaces its record", nullptr, false,
                      registering_again});
+    cases.push_back({"frame", "a record in two slots names its latest arrays in both", nullptr,
+                     false, arrays_of_a_shared_record});
     cases.push_back({"frame", "d_ini_commem returns 0 and keeps the common block", nullptr, false,
                      ini_commem_keeps_the_block});
     cases.push_back({"frame", "d_logdata and d_lindata read the record's fields", nullptr, false,

@@ -303,6 +303,66 @@ void scale_vectors(Ctx& c) {
     }
 }
 
+// Every decade of the double range: the step is 1 or 2 times the double
+// nearest the decade's power of ten, also where a fifth of the range is that
+// double or one of its neighbours.
+constexpr d5813_test::ScaleVector kDecadeVectors[] = {
+#include "vectors/graph_scale_decades.inc"
+};
+
+void scale_decades(Ctx& c) {
+    D5813_NEED_SCALE(c);
+    for (const auto& v : kDecadeVectors) {
+        scale_of(c, from_bits(v.max), from_bits(v.min), from_bits(v.step), from_bits(v.lower));
+        if (c.failed()) return;
+    }
+}
+
+// Where the logarithm of the literal behaviour is too close to call, or the
+// power near a rounding midpoint: the exponent decided exactly, the power
+// the double nearest it.
+constexpr d5813_test::ScaleVector kEdgeVectors[] = {
+#include "vectors/graph_scale_edges.inc"
+};
+
+// A step of 1, 2 or 5 times a power of ten and a lower bound that is a
+// whole multiple of it: what a decimal exponent rounded to a neighbouring
+// decade gives, the literal behaviour at a power's edge.
+bool decade_result(double step, double lower) {
+    if (!(step > 0.0) || !std::isfinite(step) || !std::isfinite(lower)) return false;
+    const double e = std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+    bool nice = false;
+    for (double k : {1.0, 2.0, 5.0, 10.0}) nice = nice || std::fabs(step - k * e) <= 1e-12 * step;
+    const double q = lower / step;
+    return nice && std::fabs(q - std::trunc(q)) <= 1e-9 * std::fmax(1.0, std::fabs(q));
+}
+
+void scale_edges(Ctx& c) {
+    D5813_NEED_SCALE(c);
+    for (const auto& v : kEdgeVectors) {
+        const double step = from_bits(v.step), lower = from_bits(v.lower);
+        for (int sa = 0; sa < 2; ++sa) {
+            auto* in = static_cast<double*>(c.host.array(16));
+            in[0] = from_bits(v.max);
+            in[1] = from_bits(v.min);
+            c.api.dg_cdMaxMin(&in[0], &in[1], 1);
+            auto* out = static_cast<double*>(c.host.array(16));
+            out[0] = out[1] = 12345.0;
+            (sa ? c.api.dg_saCalcGraphScale : c.api.dg_cdCalcGraphScale)(&out[0], &out[1]);
+            const std::string what =
+                std::string(sa ? "dg_saCalcGraphScale" : "dg_cdCalcGraphScale") + " with max " +
+                format_value(in[0]) + ", min " + format_value(in[1]);
+            const bool exact =
+                bits_of(out[0]) == bits_of(step) && bits_of(out[1]) == bits_of(lower);
+            c.literal(what, exact, decade_result(out[0], out[1]),
+                      "step " + format_value(step) + ", lower bound " + format_value(lower),
+                      "the step and bound of a neighbouring decade",
+                      "step " + format_value(out[0]) + ", lower bound " + format_value(out[1]));
+        }
+        if (c.failed()) return;
+    }
+}
+
 void scale_examples(Ctx& c) {
     D5813_NEED_SCALE(c);
     const double nan = from_bits(0x7ff8000000000000ull);
@@ -339,6 +399,16 @@ void scale_limits(Ctx& c) {
     // d2 = 200858993461.2: step 5e11, lower bound 0.
     const Literal cut{5e11, 0.0};
     scale_of(c, 1e12 + 10, 1e12, 2, 1e12, &cut);
+    // Quotients from 2^31 up, step 1: 2^31 itself is beyond int32; a
+    // fraction is cut toward zero, also just below 2^52 where adding 2^52
+    // rounds up; from 2^52 every double is whole. Literally each first
+    // quotient is INT32_MIN, and the second pass measures from -2^31.
+    const Literal from_min_1e9{1e9, -2e9}, from_min_2e9{2e9, -2e9}, from_min_1e15{1e15, 0.0};
+    scale_of(c, 2147483652.0, 2147483648.0, 1, 2147483648.0, &from_min_1e9);
+    scale_of(c, 3000000004.75, 3000000000.75, 1, 3000000000.0, &from_min_2e9);
+    scale_of(c, 3000000005.0, 3000000001.0, 1, 3000000001.0, &from_min_2e9);
+    scale_of(c, 4503599627370500.0, 4503599627370495.5, 1, 4503599627370495.0, &from_min_1e15);
+    scale_of(c, 4503599627370501.0, 4503599627370497.0, 1, 4503599627370497.0, &from_min_1e15);
 }
 
 // --- spectral attenuation -------------------------------------------------------------
@@ -433,6 +503,11 @@ void add_graph_scale_cases(std::vector<Case>& cases) {
     const char* f = "graphscale";
     cases.push_back(
         {f, "independent vectors, bit for bit, through both names", nullptr, false, scale_vectors});
+    cases.push_back(
+        {f, "every decade of the double range, bit for bit", nullptr, false, scale_decades});
+    cases.push_back({f, "at each power's edge the exponent is decided exactly",
+                     "the decimal exponent left to the rounding of the logarithm and the power",
+                     false, scale_edges});
     cases.push_back({f, "worked examples and edge cases", nullptr, false, scale_examples});
     cases.push_back({f, "infinite ranges, underflow and quotients beyond int32",
                      "out-of-range real to integer conversion and steps of no range", false,
