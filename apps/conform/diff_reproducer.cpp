@@ -83,19 +83,9 @@ std::string set_up_code() {
         c += "    " + callee(e) + "(" + c_args(e, args.data()) + ");\n";
     }
     for (const Export& e : all) {
-        int record = -1, slot = -1;
-        for (std::size_t i = 0; i < e.params.size(); ++i) {
-            if (e.params[i].role == Role::record) record = static_cast<int>(i);
-            if (e.params[i].role == Role::slot) slot = static_cast<int>(i);
-        }
-        if (record < 0 || slot < 0) continue;
         for (int r = kRecord0; r < kBuffer0; ++r) {
             std::array<Arg, kMaxParams> args{};
-            for (std::size_t i = 0; i < e.params.size(); ++i) {
-                if (e.params[i].pointer()) args[i].region = kNull;
-            }
-            args[static_cast<std::size_t>(slot)].v = static_cast<uint64_t>(r - kRecord0);
-            args[static_cast<std::size_t>(record)].region = r;
+            if (!registration_args(e, r, args)) break;
             c += "    " + callee(e) + "(" + c_args(e, args.data()) + ");\n";
         }
     }

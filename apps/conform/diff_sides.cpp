@@ -249,6 +249,22 @@ bool open_side(Side& s, const std::string& path, std::string& error) {
     return true;
 }
 
+bool registration_args(const Export& e, int region, std::array<Arg, kMaxParams>& args) {
+    int record = -1, slot = -1;
+    for (std::size_t i = 0; i < e.params.size(); ++i) {
+        if (e.params[i].role == Role::record) record = static_cast<int>(i);
+        if (e.params[i].role == Role::slot) slot = static_cast<int>(i);
+    }
+    if (record < 0 || slot < 0) return false;
+    args = {};
+    for (std::size_t i = 0; i < e.params.size(); ++i) {
+        if (e.params[i].pointer()) args[i].region = kNull;
+    }
+    args[static_cast<std::size_t>(slot)].v = static_cast<uint64_t>(region - kRecord0);
+    args[static_cast<std::size_t>(record)].region = region;
+    return true;
+}
+
 void reset(Side& s) {
     const std::vector<Export>& all = exports();
     for (int r = 0; r <= kCapa; ++r) std::memset(s.base[r], 0, region_bytes(r));
@@ -259,19 +275,9 @@ void reset(Side& s) {
     for (std::size_t fn = 0; fn < all.size(); ++fn) {
         const Export& e = all[fn];
         if (!e.present(s.api)) continue;
-        int record = -1, slot = -1;
-        for (std::size_t i = 0; i < e.params.size(); ++i) {
-            if (e.params[i].role == Role::record) record = static_cast<int>(i);
-            if (e.params[i].role == Role::slot) slot = static_cast<int>(i);
-        }
-        if (record < 0 || slot < 0) continue;
         for (int r = kRecord0; r < kBuffer0; ++r) {
             std::array<Arg, kMaxParams> args{};
-            for (std::size_t i = 0; i < e.params.size(); ++i) {
-                if (e.params[i].pointer()) args[i].region = kNull;
-            }
-            args[static_cast<std::size_t>(slot)].v = static_cast<uint64_t>(r - kRecord0);
-            args[static_cast<std::size_t>(record)].region = r;
+            if (!registration_args(e, r, args)) break;
             e.call(s, args.data());
         }
     }

@@ -102,6 +102,10 @@ Obs address_of(const Side& s, const void* p);
 std::string describe(const Obs& o);
 std::string step_text(const Step& step);
 
+// The arguments with which `e` registers the record of `region` in its slot
+// (null for every other pointer); false for an export that registers none.
+bool registration_args(const Export& e, int region, std::array<Arg, kMaxParams>& args);
+
 // Loads the library, binds it, and gives it host memory of its own.
 bool open_side(Side& s, const std::string& path, std::string& error);
 // The library back to the state of a fresh load through its exports, the
