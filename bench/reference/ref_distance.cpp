@@ -62,14 +62,14 @@ REF_EXPORT double D5813_CALL ref_d_distiorap(int32_t slot, int32_t t, int32_t un
     }
 }
 
-REF_EXPORT int16_t D5813_CALL ref_d2_distrange(int32_t range, int32_t* scales) {
+REF_EXPORT ref::Wide16 D5813_CALL ref_d2_distrange(int32_t range, int32_t* scales) {
     const int index = range_index(range);
     if (index < 0) return -1;
     if (scales) std::memcpy(scales, kLists.list[index], sizeof kLists.list[index]);
     return 0;
 }
 
-REF_EXPORT int16_t D5813_CALL ref_d2_distbun(int32_t range, int32_t scale, int32_t* result) {
+REF_EXPORT ref::Wide16 D5813_CALL ref_d2_distbun(int32_t range, int32_t scale, int32_t* result) {
     if (result) ref::store(result, scale);
     const int index = range_index(range);
     if (index < 0) return -1;
@@ -102,7 +102,7 @@ REF_EXPORT const void* D5813_CALL ref_d_SetCapaAddr5813(const void* table) {
     return table;
 }
 
-REF_EXPORT int16_t D5813_CALL ref_d_dis_no(int32_t key) {
+REF_EXPORT ref::Wide16 D5813_CALL ref_d_dis_no(int32_t key) {
     if (!g_capa) return -1;
     const unsigned count = g_capa[offsetof(d5813_capa_table, range_count)];
     const uint8_t* list = g_capa + offsetof(d5813_capa_table, range_list);
@@ -112,7 +112,7 @@ REF_EXPORT int16_t D5813_CALL ref_d_dis_no(int32_t key) {
     return -1;
 }
 
-REF_EXPORT int16_t D5813_CALL ref_d_pul_no(int32_t key) {
+REF_EXPORT ref::Wide16 D5813_CALL ref_d_pul_no(int32_t key) {
     if (!g_capa) return -1;
     const unsigned count = g_capa[offsetof(d5813_capa_table, pulse_count)];
     const uint8_t* list = g_capa + offsetof(d5813_capa_table, pulse_list);

@@ -244,14 +244,14 @@ int32_t extract(Numbers how, int32_t mode, int32_t start, int32_t count, Sink si
 
 REF_EXPORT void* D5813_CALL ref_d_mixeventtable(void) { return &ref::g_mix; }
 
-REF_EXPORT int16_t D5813_CALL ref_d2_Mixeventnum(void) { return ref::g_mix.mix_count; }
+REF_EXPORT ref::Wide16 D5813_CALL ref_d2_Mixeventnum(void) { return ref::g_mix.mix_count; }
 
 REF_EXPORT void* D5813_CALL ref_d_Deventtbl(int32_t index) {
     const int16_t i = ref::low16(index);
     return i >= 0 ? &ref::g_mix.entry[i] : nullptr;
 }
 
-REF_EXPORT int16_t D5813_CALL ref_d_mixmixno(int32_t index) {
+REF_EXPORT ref::Wide16 D5813_CALL ref_d_mixmixno(int32_t index) {
     const int16_t i = ref::low16(index);
     return i >= 0 ? ref::g_mix.entry[i].mix_no : int16_t{0};
 }

@@ -86,7 +86,7 @@ REF_EXPORT int32_t D5813_CALL ref_d2_mn_smpres(int32_t slot, int32_t value, int3
     return slot;
 }
 
-REF_EXPORT int16_t D5813_CALL ref_d2_unittype(int32_t slot, int32_t value, int32_t set) {
+REF_EXPORT ref::Wide16 D5813_CALL ref_d2_unittype(int32_t slot, int32_t value, int32_t set) {
     uint8_t* r = record(slot);
     if (!r) return 0;
     uint8_t* field = r + offsetof(d5813_trace_record, unittype);
@@ -95,7 +95,7 @@ REF_EXPORT int16_t D5813_CALL ref_d2_unittype(int32_t slot, int32_t value, int32
     return low16(slot);
 }
 
-REF_EXPORT int16_t D5813_CALL ref_d2_aut_eventsel(int32_t slot, int32_t value, int32_t set) {
+REF_EXPORT ref::Wide16 D5813_CALL ref_d2_aut_eventsel(int32_t slot, int32_t value, int32_t set) {
     uint8_t* r = record(slot);
     if (!r) return 0;
     uint8_t* field = r + offsetof(d5813_trace_record, aut_eventsel);
@@ -107,7 +107,7 @@ REF_EXPORT int16_t D5813_CALL ref_d2_aut_eventsel(int32_t slot, int32_t value, i
     return stored == 0 ? int16_t{0} : low16(stored - 1);
 }
 
-REF_EXPORT int16_t D5813_CALL ref_d2_autodata(int32_t slot, void* buffer, int32_t set) {
+REF_EXPORT ref::Wide16 D5813_CALL ref_d2_autodata(int32_t slot, void* buffer, int32_t set) {
     uint8_t* r = record(slot);
     if (!r || !buffer) return 0;
     uint8_t* block = r + offsetof(d5813_trace_record, autodata);
@@ -119,13 +119,13 @@ REF_EXPORT int16_t D5813_CALL ref_d2_autodata(int32_t slot, void* buffer, int32_
     return 0;
 }
 
-REF_EXPORT int16_t D5813_CALL ref_d2_dw_current(int32_t value, int32_t set) {
+REF_EXPORT ref::Wide16 D5813_CALL ref_d2_dw_current(int32_t value, int32_t set) {
     if (low16(set) == 0) return ref::g_dw_current;
     ref::g_dw_current = low16(value);
     return low16(set);
 }
 
-REF_EXPORT int16_t D5813_CALL ref_d2_tunit(int32_t value, int32_t set) {
+REF_EXPORT ref::Wide16 D5813_CALL ref_d2_tunit(int32_t value, int32_t set) {
     if (low16(set) == 0) {
         return ref::g_view_mode == 2 || ref::g_view_mode == 3 ? int16_t{0} : ref::g_tunit;
     }

@@ -128,7 +128,7 @@ REF_INLINE double base_cm(const uint8_t* r, int32_t t) {
 
 }  // namespace
 
-REF_EXPORT int16_t D5813_CALL ref_dg_cdSelectGraph(int32_t selection, int32_t set) {
+REF_EXPORT ref::Wide16 D5813_CALL ref_dg_cdSelectGraph(int32_t selection, int32_t set) {
     if (writes(set)) g_cd_graph_sel = ref::low16(selection);
     return g_cd_graph_sel;
 }
@@ -138,7 +138,7 @@ REF_EXPORT ref::Stored D5813_CALL ref_dg_cdCursolPositionW(double w, int32_t set
     return ref::stored(g_cursor);
 }
 
-REF_EXPORT int16_t D5813_CALL ref_dg_cdCursolPositionP(int32_t p, int32_t set) {
+REF_EXPORT ref::Wide16 D5813_CALL ref_dg_cdCursolPositionP(int32_t p, int32_t set) {
     const ref::DefaultCsr csr;
     if (writes(set)) {
         g_cursor = wavelen(p);
@@ -157,12 +157,12 @@ REF_EXPORT void D5813_CALL ref_dg_cdMaxMin(double* max, double* min, int32_t set
     }
 }
 
-REF_EXPORT int16_t D5813_CALL ref_dg_cdGraphData(double** data) {
+REF_EXPORT ref::Wide16 D5813_CALL ref_dg_cdGraphData(double** data) {
     if (data) ref::store(data, static_cast<double*>(g_graph_data));
     return g_cd_graph_sel;
 }
 
-REF_EXPORT int16_t D5813_CALL ref_dg_cdGetGraphData(double* values) {
+REF_EXPORT ref::Wide16 D5813_CALL ref_dg_cdGetGraphData(double* values) {
     if (values) std::memmove(values, g_graph_data, sizeof g_graph_data);
     return g_cd_graph_sel;
 }

@@ -22,6 +22,10 @@
 
 namespace ref {
 
+// A 16-bit result handed back sign-extended in the whole register, as the
+// library's are: the reference returns the int32 it widens to.
+using Wide16 = int32_t;
+
 template <typename T>
 inline T load(const void* at) {
     T v;
