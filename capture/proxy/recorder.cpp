@@ -1,0 +1,314 @@
+// One call under capture: the host's writes since the previous call, the
+// arguments with the bytes of every caller array they point to, then (after
+// the real function ran) the result, the library's writes and the caller
+// arrays out, as one frame handed to the operating system before the call
+// returns.
+#include <cstring>
+
+#include "state.h"
+
+namespace d5813cap {
+namespace {
+
+using namespace d5813_capture;
+
+struct ArrayCapture {
+    bool active = false;
+    bool pointers = false;
+    uintptr_t base = 0;
+    uint32_t elements = 0;
+    uint32_t element_bytes = 0;
+    std::size_t scratch_at = 0;  // the bytes before the call
+};
+
+struct Pending {
+    int ordinal = 0;
+    Arguments args;
+    const RowSpec* row = nullptr;
+    uint8_t flags = 0;
+    std::size_t frame_start = 0;
+    std::size_t flags_at = 0;
+    std::size_t time_at = 0;
+    int slot = -1;  // a registration: the slot, and the region of its new record
+    int slot_region = -1;
+    ArrayCapture arrays[kMaxArguments];
+};
+
+Pending g_call;
+
+int16_t low16(uint64_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
+
+bool referenced(int region) {
+    for (const int r : g_session.slot_record) {
+        if (r == region) return true;
+    }
+    return false;
+}
+
+// A registration: the record becomes a region before the call (its image is
+// what the library found), the slot's previous record is forgotten when no
+// other slot holds it.
+void register_record() {
+    Session& s = g_session;
+    const int16_t slot = low16(g_call.args.value[0]);
+    if (slot < 0 || slot > 3) return;
+    g_call.slot = slot;
+    const auto record = static_cast<uintptr_t>(g_call.args.value[1]);
+    const int old = s.slot_record[slot];
+    if (old >= 0 && (record == 0 || s.regions[old].base != record)) {
+        s.slot_record[slot] = -1;
+        if (!referenced(old)) forget(old);
+    }
+    if (record == 0) return;
+    for (int i = 0; i < kRecordRegions; ++i) {
+        if (s.regions[i].live && s.regions[i].base == record) {
+            g_call.slot_region = i;
+            return;
+        }
+    }
+    for (int i = 0; i < kRecordRegions; ++i) {
+        if (!s.regions[i].live) {
+            make_known(i, kRegionRecord, s.next_record++, record, kRecordBytes);
+            g_call.slot_region = i;
+            return;
+        }
+    }
+}
+
+void register_capa() {
+    Session& s = g_session;
+    const auto table = static_cast<uintptr_t>(g_call.args.value[0]);
+    if (table == 0) {
+        forget(kCapaRegion);
+    } else if (!s.regions[kCapaRegion].live || s.regions[kCapaRegion].base != table) {
+        make_known(kCapaRegion, kRegionCapa, s.next_capa++, table, kCapaBytes);
+    }
+}
+
+void know_search(uint64_t area) {
+    const int16_t a = low16(area);
+    if (g_session.search == 0 || a < 0 || a >= static_cast<int16_t>(kSearchAreas)) return;
+    know_area({kRegionSearch, static_cast<uint32_t>(a), 0, 0});
+}
+
+uintptr_t load_pointer(uintptr_t at) {
+    uintptr_t v;
+    std::memcpy(&v, reinterpret_cast<const void*>(at), sizeof v);
+    return v;
+}
+
+// The caller arrays of the call as they are before it.
+void capture_arrays_in() {
+    Session& s = g_session;
+    Buffer& f = s.frame;
+    const std::size_t count_at = f.size();
+    f.u32(0);
+    uint32_t count = 0;
+    for (int i = 0; i < g_call.row->arguments; ++i) {
+        const ArgSpec& spec = g_call.row->arg[i];
+        if (spec.role != kRoleArray && spec.role != kRoleBuffer && spec.role != kRoleCell) continue;
+        const auto base = static_cast<uintptr_t>(g_call.args.value[i]);
+        if (base == 0) continue;
+        uint64_t elements = spec.count;
+        if (spec.count_argument >= 0) {
+            const auto n =
+                static_cast<int32_t>(static_cast<uint32_t>(g_call.args.value[spec.count_argument]));
+            elements = n > 0 ? static_cast<uint64_t>(n) : 0;
+        }
+        uint32_t size = spec.element_pointer ? sizeof(void*) : spec.element_bytes;
+        if (spec.role == kRoleBuffer) size = 1;
+        if (elements * size > kMaxArrayBytes) {
+            elements = kMaxArrayBytes / size;
+            g_call.flags |= kCallTruncated;
+        }
+        if (elements == 0) continue;
+        ArrayCapture& a = g_call.arrays[i];
+        a = {true, spec.element_pointer, base, static_cast<uint32_t>(elements),
+             size, s.scratch.size()};
+        const std::size_t bytes = static_cast<std::size_t>(elements) * size;
+        s.scratch.bytes(reinterpret_cast<const void*>(base), bytes);
+        f.u8(static_cast<uint8_t>(i));
+        f.u8(a.pointers ? kArrayPointers : kArrayBytes);
+        f.u32(a.elements);
+        f.u32(a.element_bytes);
+        if (s.scratch.failed()) return;
+        const unsigned char* was = s.scratch.at(a.scratch_at);
+        if (a.pointers) {
+            for (uint32_t e = 0; e < a.elements; ++e) {
+                uintptr_t v;
+                std::memcpy(&v, was + static_cast<std::size_t>(e) * size, sizeof v);
+                put_ref(f, resolve(v));
+            }
+        } else {
+            f.bytes(was, bytes);
+        }
+        ++count;
+    }
+    f.patch32(count_at, count);
+}
+
+// What the call left in its caller arrays: changed bytes as runs, changed
+// addresses as references.
+void capture_arrays_out() {
+    Session& s = g_session;
+    Buffer& f = s.frame;
+    const std::size_t count_at = f.size();
+    f.u32(0);
+    uint32_t count = 0;
+    for (int i = 0; i < kMaxArguments; ++i) {
+        const ArrayCapture& a = g_call.arrays[i];
+        if (!a.active || s.scratch.failed()) continue;
+        const unsigned char* was = s.scratch.at(a.scratch_at);
+        const auto* now = reinterpret_cast<const unsigned char*>(a.base);
+        f.u8(static_cast<uint8_t>(i));
+        f.u8(a.pointers ? kArrayPointers : kArrayBytes);
+        const std::size_t entries_at = f.size();
+        f.u32(0);
+        uint32_t entries = 0;
+        if (a.pointers) {
+            for (uint32_t e = 0; e < a.elements; ++e) {
+                const std::size_t at = static_cast<std::size_t>(e) * a.element_bytes;
+                if (std::memcmp(was + at, now + at, a.element_bytes) == 0) continue;
+                const Ref ref = resolve(load_pointer(a.base + at));
+                know_area(ref);
+                f.u32(e);
+                put_ref(f, ref);
+                ++entries;
+            }
+        } else {
+            const std::size_t n = static_cast<std::size_t>(a.elements) * a.element_bytes;
+            std::size_t k = 0;
+            while (k < n) {
+                while (k < n && was[k] == now[k]) ++k;
+                if (k == n) break;
+                std::size_t end = k;
+                while (end < n && was[end] != now[end]) ++end;
+                f.u32(static_cast<uint32_t>(k));
+                f.u32(static_cast<uint32_t>(end - k));
+                f.bytes(now + k, end - k);
+                ++entries;
+                k = end;
+            }
+        }
+        f.patch32(entries_at, entries);
+        ++count;
+    }
+    f.patch32(count_at, count);
+}
+
+}  // namespace
+
+void* begin(int ordinal, const Arguments& args) {
+    Session& s = g_session;
+    g_call = Pending{};
+    g_call.ordinal = ordinal;
+    g_call.args = args;
+    g_call.row = &s.rows[ordinal];
+    s.frame.clear();
+    s.images.clear();
+    s.after.clear();
+    s.scratch.clear();
+    Buffer& f = s.frame;
+    g_call.frame_start = f.begin_frame();
+    f.u8(kFrameCall);
+    g_call.flags_at = f.size();
+    f.u8(0);
+    f.u16(static_cast<uint16_t>(ordinal));
+    f.u64(++s.sequence);
+    f.u32(os::thread_id());
+    g_call.time_at = f.size();
+    f.u64(0);
+    f.u32(0);
+
+    // What the host wrote since the previous call.
+    const std::size_t host_at = f.size();
+    f.u32(0);
+    f.patch32(host_at, put_changes(f));
+
+    switch (g_call.row->special) {
+        case kRegisterRecord: register_record(); break;
+        case kRegisterCapa: register_capa(); break;
+        case kCopySearch:
+            know_search(args.value[0]);
+            know_search(args.value[1]);
+            break;
+        default: break;
+    }
+
+    f.u8(static_cast<uint8_t>(args.count));
+    for (int i = 0; i < args.count; ++i) {
+        switch (g_call.row->arg[i].role) {
+            case kRoleInt:
+                f.u8(kValueInt);
+                f.u32(args.value[i]);
+                break;
+            case kRoleReal:
+                f.u8(kValueReal);
+                f.u64(args.value[i]);
+                break;
+            default: {
+                const Ref ref = resolve(args.value[i]);
+                know_area(ref);
+                f.u8(kValuePointer);
+                put_ref(f, ref);
+            }
+        }
+    }
+    capture_arrays_in();
+
+    void* fn = g_real[ordinal];
+    if (!fn) g_call.flags |= s.have_library ? kCallUnresolved : kCallNoLibrary;
+    return fn;
+}
+
+void finish(ResultKind kind, uint64_t result, uint64_t started_ns, uint64_t ended_ns) {
+    Session& s = g_session;
+    Buffer& f = s.frame;
+    switch (kind) {
+        case kResultNone: f.u8(kValueNone); break;
+        case kResultInt:
+            f.u8(kValueInt);
+            f.u32(result);
+            break;
+        case kResultReal:
+            f.u8(kValueReal);
+            f.u64(result);
+            break;
+        case kResultPointer: {
+            const Ref ref = resolve(result);
+            know_area(ref);
+            f.u8(kValuePointer);
+            put_ref(f, ref);
+        }
+    }
+    // What the library wrote during the call.
+    const std::size_t library_at = f.size();
+    f.u32(0);
+    f.patch32(library_at, put_changes(f));
+    capture_arrays_out();
+
+    if (g_call.slot >= 0) s.slot_record[g_call.slot] = g_call.slot_region;
+
+    if (!f.failed()) {
+        *f.at(g_call.flags_at) = g_call.flags;
+        store_le(f.at(g_call.time_at), started_ns - s.started_ns, 8);
+        const uint64_t took = ended_ns - started_ns;
+        store_le(f.at(g_call.time_at + 8), took > 0xffffffffu ? 0xffffffffu : took, 4);
+    }
+    f.end_frame(g_call.frame_start);
+    if (f.failed() || s.images.failed() || s.after.failed() || s.scratch.failed()) {
+        stop_capture("out of memory for a frame");
+        return;
+    }
+    bool written;
+    if (s.images.size() == 0 && s.after.size() == 0) {
+        written = os::write_all(s.file, f.data(), f.size());
+    } else {
+        s.images.bytes(f.data(), f.size());
+        s.images.bytes(s.after.data(), s.after.size());
+        written = !s.images.failed() && os::write_all(s.file, s.images.data(), s.images.size());
+    }
+    if (!written) stop_capture("the capture file cannot be written");
+}
+
+}  // namespace d5813cap
