@@ -6,6 +6,7 @@
 #include <string>
 
 #include "args.h"
+#include "capture_commands.h"
 #include "cli.h"
 #include "commands.h"
 #include "output.h"
@@ -24,6 +25,10 @@ const std::string* option(const d5813_app::Invocation& inv, const char* flag) {
 
 int run(int argc, char** argv) {
     using namespace d5813_app;
+
+    // capture and record: tools over files, with a command line of their own.
+    int tool_status = 0;
+    if (run_capture_tools(argc, argv, tool_status)) return tool_status;
 
     CommandResult result;
     try {
