@@ -210,8 +210,8 @@ Capture parse_capture(Bytes data) {
             break;
         }
         if (d.size() - at - kFrameOverhead < body) {
-            torn("a frame of " + std::to_string(body) + " bytes cut short after " +
-                 std::to_string(d.size() - at - 4) + " of them");
+            torn("a frame of " + std::to_string(body + kFrameOverhead) + " bytes cut short after " +
+                 std::to_string(d.size() - at) + " of them");
             break;
         }
         const uint8_t* p = d.data() + at + 4;

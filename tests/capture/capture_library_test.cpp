@@ -78,7 +78,8 @@ Fn bind(void* library, const char* key) {
     for (const auto& row : d5813_table::kRows) {
         if (std::strcmp(row.key, key) != 0) continue;
 #if defined(_WIN32)
-        return reinterpret_cast<Fn>(GetProcAddress(static_cast<HMODULE>(library), row.export_name));
+        return reinterpret_cast<Fn>(reinterpret_cast<void*>(
+            GetProcAddress(static_cast<HMODULE>(library), row.export_name)));
 #else
         return reinterpret_cast<Fn>(dlsym(library, row.c_name));
 #endif
