@@ -5,6 +5,7 @@
 // returns.
 #include <cstring>
 
+#include "data5813.h"
 #include "state.h"
 
 namespace d5813cap {
@@ -21,6 +22,15 @@ struct ArrayCapture {
     std::size_t scratch_at = 0;  // the bytes before the call
 };
 
+// A range of a region compared before the call, and after it when the
+// library may write there.
+struct Span {
+    int at;
+    uint32_t from, to;
+    bool after;
+};
+constexpr int kMaxSpans = kRegionCount + 16;
+
 struct Pending {
     int ordinal = 0;
     Arguments args;
@@ -32,6 +42,8 @@ struct Pending {
     int slot = -1;  // a registration: the slot, and the region of its new record
     int slot_region = -1;
     ArrayCapture arrays[kMaxArguments];
+    Span spans[kMaxSpans];
+    int span_count = 0;
 };
 
 Pending g_call;
@@ -91,6 +103,118 @@ void know_search(uint64_t area) {
     know_area({kRegionSearch, static_cast<uint32_t>(a), 0, 0});
 }
 
+// Where caller array i lies and how many elements the capture records.
+bool array_extent(int i, uintptr_t& base, uint32_t& elements, uint32_t& size) {
+    const ArgSpec& spec = g_call.row->arg[i];
+    if (spec.role != kRoleArray && spec.role != kRoleBuffer && spec.role != kRoleCell) return false;
+    base = static_cast<uintptr_t>(g_call.args.value[i]);
+    if (base == 0) return false;
+    uint64_t n = spec.count;
+    if (spec.count_argument >= 0) {
+        const auto c =
+            static_cast<int32_t>(static_cast<uint32_t>(g_call.args.value[spec.count_argument]));
+        n = c > 0 ? static_cast<uint64_t>(c) : 0;
+    }
+    size = spec.element_pointer ? sizeof(void*) : spec.element_bytes;
+    if (spec.role == kRoleBuffer) size = 1;
+    if (n * size > kMaxArrayBytes) {
+        n = kMaxArrayBytes / size;
+        g_call.flags |= kCallTruncated;
+    }
+    elements = static_cast<uint32_t>(n);
+    return n != 0;
+}
+
+void add_span(int at, uint32_t from, uint32_t to, bool after) {
+    if (at < 0 || !g_session.regions[at].live || g_call.span_count == kMaxSpans) return;
+    g_call.spans[g_call.span_count++] = {at, from, to, after};
+}
+
+void add_region(int at, bool after) {
+    if (at >= 0) add_span(at, 0, g_session.regions[at].size, after);
+}
+
+void add_records(bool after) {
+    for (int i = 0; i < kRecordRegions; ++i) add_region(i, after);
+}
+
+int slot_region(uint64_t slot_argument) {
+    const int16_t slot = low16(slot_argument);
+    return slot >= 0 && slot <= 3 ? g_session.slot_record[slot] : -1;
+}
+
+void add_mix_entries(int64_t first, int64_t count) {
+    if (first < 0) {
+        count += first;
+        first = 0;
+    }
+    if (count <= 0 || first >= 32768) return;
+    if (count > 32768 - first) count = 32768 - first;
+    add_span(kMixRegion, static_cast<uint32_t>(2 + 6 * first),
+             static_cast<uint32_t>(2 + 6 * (first + count)), false);
+}
+
+// What the call reads, and may write, of the host's memory.
+void plan_spans() {
+    Session& s = g_session;
+    const RowSpec& row = *g_call.row;
+    const Arguments& args = g_call.args;
+    const bool writes = row.set_argument >= 0 && low16(args.value[row.set_argument]) != 0;
+    switch (row.reads) {
+        case kReadsNothing: break;
+        case kReadsSlotRecord:
+            if (row.special == kRegisterRecord) {
+                add_region(g_call.slot_region, true);
+            } else if (writes) {
+                add_records(true);  // a linked field goes into every slot
+            } else {
+                add_region(slot_region(args.value[0]), false);
+            }
+            break;
+        case kReadsRecords: add_records(false); break;
+        case kReadsEvents: {
+            add_records(false);
+            if (!s.regions[kMixRegion].live) break;
+            add_span(kMixRegion, 0, 2, false);
+            int16_t mix_count;
+            std::memcpy(&mix_count, reinterpret_cast<const void*>(s.mix), 2);
+            if (row.mix_index_argument >= 0)
+                add_mix_entries(low16(args.value[row.mix_index_argument]), 1);
+            if (row.special == kExtract) {
+                const auto mode = static_cast<int32_t>(static_cast<uint32_t>(args.value[0]));
+                const auto start = static_cast<int32_t>(static_cast<uint32_t>(args.value[1]));
+                const auto count = static_cast<int32_t>(static_cast<uint32_t>(args.value[2]));
+                if (mode == D5813_EXTRACT_MIXED) add_mix_entries(start, count);
+                if (mode != D5813_EXTRACT_TRACE && mode != D5813_EXTRACT_MIXED)
+                    add_mix_entries(0, mix_count);
+            }
+            break;
+        }
+        case kReadsCapa: add_region(kCapaRegion, false); break;
+        case kReadsSearch:
+            for (int i = 0; i < 2 && i < row.arguments; ++i) {
+                const int16_t a = low16(args.value[i]);
+                if (a >= 0 && a < static_cast<int16_t>(kSearchAreas))
+                    add_region(kSearchRegion0 + a, true);
+            }
+            break;
+        case kReadsGraph: add_region(kGraphRegion, false); break;
+        default:
+            for (int i = 0; i < kRegionCount; ++i) add_region(i, true);
+    }
+    // A caller array may lie in any region: that region whole, both sides.
+    for (int i = 0; i < row.arguments; ++i) {
+        uintptr_t base;
+        uint32_t elements, size;
+        if (!array_extent(i, base, elements, size)) continue;
+        const uint64_t bytes = uint64_t{elements} * size;
+        for (int at = 0; at < kRegionCount; ++at) {
+            const Region& r = s.regions[at];
+            if (r.live && base < r.base + r.size && r.base - base < bytes) add_region(at, true);
+        }
+    }
+}
+
 uintptr_t load_pointer(uintptr_t at) {
     uintptr_t v;
     std::memcpy(&v, reinterpret_cast<const void*>(at), sizeof v);
@@ -105,23 +229,10 @@ void capture_arrays_in() {
     f.u32(0);
     uint32_t count = 0;
     for (int i = 0; i < g_call.row->arguments; ++i) {
+        uintptr_t base;
+        uint32_t elements, size;
+        if (!array_extent(i, base, elements, size)) continue;
         const ArgSpec& spec = g_call.row->arg[i];
-        if (spec.role != kRoleArray && spec.role != kRoleBuffer && spec.role != kRoleCell) continue;
-        const auto base = static_cast<uintptr_t>(g_call.args.value[i]);
-        if (base == 0) continue;
-        uint64_t elements = spec.count;
-        if (spec.count_argument >= 0) {
-            const auto n =
-                static_cast<int32_t>(static_cast<uint32_t>(g_call.args.value[spec.count_argument]));
-            elements = n > 0 ? static_cast<uint64_t>(n) : 0;
-        }
-        uint32_t size = spec.element_pointer ? sizeof(void*) : spec.element_bytes;
-        if (spec.role == kRoleBuffer) size = 1;
-        if (elements * size > kMaxArrayBytes) {
-            elements = kMaxArrayBytes / size;
-            g_call.flags |= kCallTruncated;
-        }
-        if (elements == 0) continue;
         ArrayCapture& a = g_call.arrays[i];
         a = {true, spec.element_pointer, base, static_cast<uint32_t>(elements),
              size, s.scratch.size()};
@@ -220,11 +331,6 @@ void* begin(int ordinal, const Arguments& args) {
     f.u64(0);
     f.u32(0);
 
-    // What the host wrote since the previous call.
-    const std::size_t host_at = f.size();
-    f.u32(0);
-    f.patch32(host_at, put_changes(f));
-
     switch (g_call.row->special) {
         case kRegisterRecord: register_record(); break;
         case kRegisterCapa: register_capa(); break;
@@ -234,6 +340,23 @@ void* begin(int ordinal, const Arguments& args) {
             break;
         default: break;
     }
+    // A pointer argument into a library area makes it known.
+    for (int i = 0; i < args.count; ++i) {
+        const uint8_t role = g_call.row->arg[i].role;
+        if (role != kRoleInt && role != kRoleReal) know_area(resolve(args.value[i]));
+    }
+
+    // What the host wrote, since the capture last compared it, of what the
+    // call reads.
+    plan_spans();
+    const std::size_t host_at = f.size();
+    f.u32(0);
+    uint32_t runs = 0;
+    for (int i = 0; i < g_call.span_count; ++i) {
+        const Span& sp = g_call.spans[i];
+        runs += put_changes(f, sp.at, sp.from, sp.to);
+    }
+    f.patch32(host_at, runs);
 
     f.u8(static_cast<uint8_t>(args.count));
     for (int i = 0; i < args.count; ++i) {
@@ -248,7 +371,6 @@ void* begin(int ordinal, const Arguments& args) {
                 break;
             default: {
                 const Ref ref = resolve(args.value[i]);
-                know_area(ref);
                 f.u8(kValuePointer);
                 put_ref(f, ref);
             }
@@ -284,7 +406,12 @@ void finish(ResultKind kind, uint64_t result, uint64_t started_ns, uint64_t ende
     // What the library wrote during the call.
     const std::size_t library_at = f.size();
     f.u32(0);
-    f.patch32(library_at, put_changes(f));
+    uint32_t runs = 0;
+    for (int i = 0; i < g_call.span_count; ++i) {
+        const Span& sp = g_call.spans[i];
+        if (sp.after) runs += put_changes(f, sp.at, sp.from, sp.to);
+    }
+    f.patch32(library_at, runs);
     capture_arrays_out();
 
     if (g_call.slot >= 0) s.slot_record[g_call.slot] = g_call.slot_region;

@@ -1,6 +1,8 @@
 // The regions the capture shadows, and the exact comparison of each with
 // its shadow: every byte the host or the library changed is found, with no
 // hash in between.
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "state.h"
@@ -10,21 +12,27 @@ namespace {
 
 using namespace d5813_capture;
 
-inline uint64_t load64(const unsigned char* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
+// Blocks of 256 bytes compared as one: equal memory is the common case.
+bool block_equal(const unsigned char* a, const unsigned char* b) {
+    __m128i acc = _mm_setzero_si128();
+    for (int k = 0; k < 256; k += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
+        acc = _mm_or_si128(acc, _mm_xor_si128(x, y));
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(acc, _mm_setzero_si128())) == 0xffff;
 }
 
 // First index from i on where a and b differ, or n.
 std::size_t first_difference(const unsigned char* a, const unsigned char* b, std::size_t i,
                              std::size_t n) {
-    while (i + 64 <= n) {
-        uint64_t acc = 0;
-        for (int k = 0; k < 64; k += 8) acc |= load64(a + i + k) ^ load64(b + i + k);
-        if (acc != 0) break;
-        i += 64;
-    }
+#if !defined(_WIN32)
+    // The C library's comparison is the machine's fastest (AVX2 and wider where
+    // there is one); the Windows build links no C library.
+    constexpr std::size_t kChunk = 4096;
+    while (i + kChunk <= n && std::memcmp(a + i, b + i, kChunk) == 0) i += kChunk;
+#endif
+    while (i + 256 <= n && block_equal(a + i, b + i)) i += 256;
     while (i < n && a[i] == b[i]) ++i;
     return i;
 }
@@ -79,7 +87,7 @@ void make_known(int at, uint8_t kind, uint32_t index, uintptr_t base, uint32_t s
         return;
     }
     std::memcpy(shadow, reinterpret_cast<const void*>(base), size);
-    r = {kind, index, base, size, shadow, true};
+    r = {kind, index, base, size, shadow, true, kind == kRegionRecord || kind == kRegionSearch};
     Buffer& out = g_session.images;
     const std::size_t start = out.begin_frame();
     out.u8(kFrameImage);
@@ -155,36 +163,35 @@ void forget(int at) {
     r = Region{};
 }
 
-uint32_t put_changes(Buffer& out) {
+uint32_t put_changes(Buffer& out, int at, uint32_t from, uint32_t to) {
+    Region& r = g_session.regions[at];
+    if (!r.live) return 0;
+    if (to > r.size) to = r.size;
     uint32_t runs = 0;
-    for (Region& r : g_session.regions) {
-        if (!r.live) continue;
-        const auto* now = reinterpret_cast<const unsigned char*>(r.base);
-        unsigned char* was = r.shadow;
-        const std::size_t n = r.size;
-        std::size_t i = first_difference(now, was, 0, n);
-        while (i < n) {
-            // The run ends where kJoinGap equal bytes in a row begin.
-            std::size_t end = i + 1;
-            std::size_t equal = 0;
-            for (std::size_t k = end; k < n && equal < kJoinGap; ++k) {
-                if (now[k] == was[k]) {
-                    ++equal;
-                } else {
-                    equal = 0;
-                    end = k + 1;
-                }
+    const auto* now = reinterpret_cast<const unsigned char*>(r.base);
+    unsigned char* was = r.shadow;
+    std::size_t i = first_difference(now, was, from, to);
+    while (i < to) {
+        // The run ends where kJoinGap equal bytes in a row begin.
+        std::size_t end = i + 1;
+        std::size_t equal = 0;
+        for (std::size_t k = end; k < to && equal < kJoinGap; ++k) {
+            if (now[k] == was[k]) {
+                ++equal;
+            } else {
+                equal = 0;
+                end = k + 1;
             }
-            out.u8(r.kind);
-            out.u32(r.index);
-            out.u32(static_cast<uint32_t>(i));
-            out.u32(static_cast<uint32_t>(end - i));
-            // Through the shadow: what is written is what the next comparison starts from.
-            std::memcpy(was + i, now + i, end - i);
-            out.bytes(was + i, end - i);
-            ++runs;
-            i = first_difference(now, was, end, n);
         }
+        out.u8(r.kind);
+        out.u32(r.index);
+        out.u32(static_cast<uint32_t>(i));
+        out.u32(static_cast<uint32_t>(end - i));
+        // Through the shadow: what is written is what the next comparison starts from.
+        std::memcpy(was + i, now + i, end - i);
+        out.bytes(was + i, end - i);
+        ++runs;
+        i = first_difference(now, was, end, to);
     }
     return runs;
 }

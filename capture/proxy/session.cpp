@@ -54,6 +54,28 @@ void parse_row(const d5813_table::Row& row, RowSpec& spec) {
     if (std::strcmp(row.key, "d_SetAddr5813") == 0) spec.special = kRegisterRecord;
     if (std::strcmp(row.key, "d_SetCapaAddr5813") == 0) spec.special = kRegisterCapa;
     if (std::strcmp(row.key, "d_SearworkCopy5813") == 0) spec.special = kCopySearch;
+    if (std::strcmp(row.key, "dg_GetEventTable") == 0 ||
+        std::strcmp(row.key, "dg_GetEventTable2") == 0)
+        spec.special = kExtract;
+    // What each family reads of the host's memory, as the header gives it.
+    const char* family = row.family;
+    if (std::strcmp(family, "accessors") == 0 || std::strcmp(family, "distance") == 0) {
+        spec.reads = kReadsSlotRecord;
+    } else if (std::strcmp(family, "spectral") == 0) {
+        spec.reads = kReadsRecords;
+    } else if (std::strcmp(family, "events") == 0) {
+        spec.reads = kReadsEvents;
+    } else if (std::strcmp(family, "search") == 0) {
+        spec.reads = kReadsSearch;
+    } else if (std::strcmp(family, "graphs") == 0) {
+        spec.reads = kReadsGraph;
+    } else if (std::strcmp(family, "ranges") == 0) {
+        // d2_distbun reads the current slot's mn_smpres; the lookups the capability table.
+        spec.reads = std::strcmp(row.key, "d2_distbun") == 0 ? kReadsRecords : kReadsCapa;
+    } else if (std::strcmp(family, "frame") == 0 || std::strcmp(family, "common") == 0 ||
+               std::strcmp(family, "graph_scale") == 0) {
+        spec.reads = kRegisterRecord == spec.special ? kReadsSlotRecord : kReadsNothing;
+    }
     const char* names[kMaxArguments] = {};
     std::size_t name_len[kMaxArguments] = {};
     const char* roles[kMaxArguments] = {};
@@ -135,6 +157,12 @@ void parse_row(const d5813_table::Row& row, RowSpec& spec) {
                 }
                 if (a.count_argument < 0) a.role = kRolePointer;
             }
+        } else if (same_word(r, rl, "set")) {
+            a.role = kRoleInt;
+            spec.set_argument = static_cast<int8_t>(i);
+        } else if (same_word(r, rl, "mix_index")) {
+            a.role = kRoleInt;
+            spec.mix_index_argument = static_cast<int8_t>(i);
         } else if (pointer_type) {
             a.role = kRolePointer;
         } else {

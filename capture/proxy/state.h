@@ -21,6 +21,10 @@ struct Region {
     uint32_t size = 0;
     unsigned char* shadow = nullptr;
     bool live = false;
+    // Compared after a call too: the records and the search work areas,
+    // which the library writes, and any region a caller array of the call
+    // lies in (set per call).
+    bool library_writes = false;
 };
 
 // Fixed places in the region table.
@@ -53,13 +57,29 @@ struct ArgSpec {
 };
 
 // Calls whose memory effects the recorder follows beyond their arguments.
-enum Special : uint8_t { kPlain, kRegisterRecord, kRegisterCapa, kCopySearch };
+enum Special : uint8_t { kPlain, kRegisterRecord, kRegisterCapa, kCopySearch, kExtract };
+
+// What of the host's memory a call reads, by its row of the export table:
+// only that is compared before the call, only what it may write after it.
+enum Reads : uint8_t {
+    kReadsNothing,
+    kReadsSlotRecord,  // the record of the slot argument (all four on a write: broadcast)
+    kReadsRecords,     // every record (the current slot's, or the ones a mix entry names)
+    kReadsEvents,      // every record and the entries of the mixed event table it reads
+    kReadsCapa,        // the capability table
+    kReadsSearch,      // the two search work areas of its arguments
+    kReadsGraph,       // graph_data
+    kReadsEverything,  // a row the recorder does not know
+};
 
 struct RowSpec {
     uint8_t special = kPlain;
+    uint8_t reads = kReadsEverything;
     const char* export_name = nullptr;
     const char* c_name = nullptr;
     const char* key = nullptr;
+    int8_t set_argument = -1;        // a parameter accessor's set flag
+    int8_t mix_index_argument = -1;  // an index into the mixed event table
     int arguments = 0;
     ArgSpec arg[kMaxArguments];
 };
@@ -98,9 +118,10 @@ void make_known(int slot_in_table, uint8_t kind, uint32_t index, uintptr_t base,
 void know_area(const Ref& ref);
 // Forgets a region (its memory may go away), with a release frame.
 void forget(int slot_in_table);
-// Appends the runs of bytes that changed in every known region since its
-// shadow, and brings the shadows up to date; returns the number of runs.
-uint32_t put_changes(Buffer& out);
+// Appends the runs of bytes [from, to) of the region at table place `at`
+// that changed since its shadow, and brings the shadow up to date; returns
+// the number of runs.
+uint32_t put_changes(Buffer& out, int at, uint32_t from, uint32_t to);
 
 // session.cpp: stops the capture after a failed write, with one line.
 void stop_capture(const char* why);

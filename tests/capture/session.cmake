@@ -107,7 +107,9 @@ endif()
 # Reading the capture: the relay log, with host writes by field.
 run(dump -- capture dump demo.d5813cap)
 expect_rc(0)
-expect_out("\n000001 t1 Call _d_mixeventtable@0\\(\\)\n")
+# The host's first call: the mixed event table, by the export it binds
+# (the DLL's original _d_mixeventnum@0; the C name d_mixeventtable elsewhere).
+expect_out("\n000001 t1 Call _d_mixevent(table|num)@0\\(\\)\n")
 expect_out("\n([0-9]+) t1 Call _d_SetAddr5813@16\\(0, record#0, host:0x[0-9a-f]+, host:0x[0-9a-f]+\\)\n")
 expect_out("\n([0-9]+) t1  lib  record#0 logdata@27652 = 0x[0-9a-f]+ \\(was 0x00000000\\)\n")
 expect_out("\n([0-9]+) t1  host record#0 ior@26720 = 1467700 \\(was 0\\)\n")
