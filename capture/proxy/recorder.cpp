@@ -154,6 +154,12 @@ void add_mix_entries(int64_t first, int64_t count) {
              static_cast<uint32_t>(2 + 6 * (first + count)), false);
 }
 
+// The current slot's record, as the real library names it.
+int current_record() {
+    auto* fn = reinterpret_cast<int32_t(D5813_CALL*)(int32_t, int32_t)>(g_session.dw_current);
+    return fn ? slot_region(static_cast<uint32_t>(fn(0, D5813_READ))) : -1;
+}
+
 // What the call reads, and may write, of the host's memory.
 void plan_spans() {
     Session& s = g_session;
@@ -166,14 +172,33 @@ void plan_spans() {
             if (row.special == kRegisterRecord) {
                 add_region(g_call.slot_region, true);
             } else if (writes) {
-                add_records(true);  // a linked field goes into every slot
+                // The addressed record, and a linked field in every slot's.
+                const int addressed = slot_region(args.value[0]);
+                add_region(addressed, true);
+                if (row.field_bytes == 0) {
+                    add_records(true);
+                } else if (row.field_linked) {
+                    for (int i = 0; i < kRecordRegions; ++i) {
+                        if (i != addressed)
+                            add_span(i, row.field_offset, row.field_offset + row.field_bytes, true);
+                    }
+                }
             } else {
                 add_region(slot_region(args.value[0]), false);
             }
             break;
         case kReadsRecords: add_records(false); break;
+        case kReadsCurrent: add_region(current_record(), false); break;
         case kReadsEvents: {
-            add_records(false);
+            if (row.special == kExtract) {
+                // The current slot's entries, or (mixed) those the mix entries name.
+                const auto mode = static_cast<int32_t>(static_cast<uint32_t>(args.value[0]));
+                if (mode == D5813_EXTRACT_MIXED) {
+                    add_records(false);
+                } else {
+                    add_region(current_record(), false);
+                }
+            }
             if (!s.regions[kMixRegion].live) break;
             add_span(kMixRegion, 0, 2, false);
             int16_t mix_count;

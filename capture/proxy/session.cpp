@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "d5813/export_rows.h"
+#include "d5813/export_table.h"
 #include "data5813.h"
 #include "state.h"
 
@@ -15,6 +16,15 @@ Session g_session;
 namespace {
 
 using namespace d5813_capture;
+
+struct Field {
+    const char* key;
+    uint32_t offset, bytes;
+    bool linked;
+};
+#define D5813CAP_FIELD(key, field, offset, bytes, linked) {#key, offset, bytes, linked != 0},
+constexpr Field kFields[] = {D5813_FIELD_ACCESSORS(D5813CAP_FIELD)};
+#undef D5813CAP_FIELD
 
 constexpr std::size_t kPath = 1024;
 char g_real_path[kPath];
@@ -57,6 +67,13 @@ void parse_row(const d5813_table::Row& row, RowSpec& spec) {
     if (std::strcmp(row.key, "dg_GetEventTable") == 0 ||
         std::strcmp(row.key, "dg_GetEventTable2") == 0)
         spec.special = kExtract;
+    for (const Field& f : kFields) {
+        if (std::strcmp(f.key, row.key) == 0) {
+            spec.field_offset = f.offset;
+            spec.field_bytes = f.bytes;
+            spec.field_linked = f.linked;
+        }
+    }
     // What each family reads of the host's memory, as the header gives it.
     const char* family = row.family;
     if (std::strcmp(family, "accessors") == 0 || std::strcmp(family, "distance") == 0) {
@@ -71,7 +88,7 @@ void parse_row(const d5813_table::Row& row, RowSpec& spec) {
         spec.reads = kReadsGraph;
     } else if (std::strcmp(family, "ranges") == 0) {
         // d2_distbun reads the current slot's mn_smpres; the lookups the capability table.
-        spec.reads = std::strcmp(row.key, "d2_distbun") == 0 ? kReadsRecords : kReadsCapa;
+        spec.reads = std::strcmp(row.key, "d2_distbun") == 0 ? kReadsCurrent : kReadsCapa;
     } else if (std::strcmp(family, "frame") == 0 || std::strcmp(family, "common") == 0 ||
                std::strcmp(family, "graph_scale") == 0) {
         spec.reads = kRegisterRecord == spec.special ? kReadsSlotRecord : kReadsNothing;
@@ -245,6 +262,7 @@ void initialise() {
                 g_real[row.ordinal] = os::find_function(library, row.export_name, row.c_name);
         }
         s.have_library = true;
+        s.dw_current = real_of("d2_dw_current");
         find_areas();
     } else {
         char line[kPath + 160] = "DATA5813 capture: the real library ";

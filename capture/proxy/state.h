@@ -64,7 +64,8 @@ enum Special : uint8_t { kPlain, kRegisterRecord, kRegisterCapa, kCopySearch, kE
 enum Reads : uint8_t {
     kReadsNothing,
     kReadsSlotRecord,  // the record of the slot argument (all four on a write: broadcast)
-    kReadsRecords,     // every record (the current slot's, or the ones a mix entry names)
+    kReadsRecords,     // every record
+    kReadsCurrent,     // the current slot's record
     kReadsEvents,      // every record and the entries of the mixed event table it reads
     kReadsCapa,        // the capability table
     kReadsSearch,      // the two search work areas of its arguments
@@ -78,7 +79,10 @@ struct RowSpec {
     const char* export_name = nullptr;
     const char* c_name = nullptr;
     const char* key = nullptr;
-    int8_t set_argument = -1;        // a parameter accessor's set flag
+    int8_t set_argument = -1;   // a parameter accessor's set flag
+    uint32_t field_offset = 0;  // a record field accessor's field (field_bytes 0: none)
+    uint32_t field_bytes = 0;
+    bool field_linked = false;
     int8_t mix_index_argument = -1;  // an index into the mixed event table
     int arguments = 0;
     ArgSpec arg[kMaxArguments];
@@ -93,6 +97,7 @@ struct Session {
     int slot_record[4] = {-1, -1, -1, -1};                 // region of each slot's record
     uintptr_t mix = 0, graph = 0, matrix = 0, search = 0;  // the library's areas
     bool have_library = false;
+    void* dw_current = nullptr;  // the real d2_dw_current, which names the current slot
     RowSpec rows[kMaxOrdinal + 1];
     Region regions[kRegionCount];
     Buffer frame;    // the call frame being built
