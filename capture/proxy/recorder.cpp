@@ -16,7 +16,8 @@ using namespace d5813_capture;
 struct ArrayCapture {
     bool active = false;
     bool pointers = false;
-    uintptr_t base = 0;
+    uintptr_t base = 0;  // of element first
+    uint32_t first = 0;
     uint32_t elements = 0;
     uint32_t element_bytes = 0;
     std::size_t scratch_at = 0;  // the bytes before the call
@@ -103,26 +104,65 @@ void know_search(uint64_t area) {
     know_area({kRegionSearch, static_cast<uint32_t>(a), 0, 0});
 }
 
-// Where caller array i lies and how many elements the capture records.
-bool array_extent(int i, uintptr_t& base, uint32_t& elements, uint32_t& size) {
-    const ArgSpec& spec = g_call.row->arg[i];
+int current_record();
+int slot_region(uint64_t slot_argument);
+
+// The elements of an extract's arrays the library can reach: those whose
+// entry (modes 0 and 2: start + 1 + i in 1..166 of a registered current
+// slot) or mix entry (mode 1: start + i in 0..32767) exists. Only these are
+// read, so a count beyond the caller's arrays costs the capture no more than
+// it costs the library.
+void extract_elements(uint64_t& first, uint64_t& end) {
+    const auto mode = static_cast<int32_t>(static_cast<uint32_t>(g_call.args.value[0]));
+    const int64_t start = static_cast<int32_t>(static_cast<uint32_t>(g_call.args.value[1]));
+    int64_t lo, hi;  // element indices [lo, hi)
+    if (mode == D5813_EXTRACT_MIXED) {
+        lo = -start;
+        hi = 32768 - start;
+    } else {
+        if (current_record() < 0) {
+            first = end = 0;
+            return;
+        }
+        lo = -start;
+        hi = D5813_MAX_EVENTS - start;
+    }
+    if (lo < 0) lo = 0;
+    if (hi < lo) hi = lo;
+    first = static_cast<uint64_t>(lo) < end ? static_cast<uint64_t>(lo) : end;
+    if (static_cast<uint64_t>(hi) < end) end = static_cast<uint64_t>(hi);
+    if (end < first) end = first;
+}
+
+// Where caller array i lies and which elements the capture records:
+// elements first .. first + elements - 1 of size bytes each.
+bool array_extent(int i, uintptr_t& base, uint32_t& first, uint32_t& elements, uint32_t& size) {
+    const RowSpec& row = *g_call.row;
+    const ArgSpec& spec = row.arg[i];
     if (spec.role != kRoleArray && spec.role != kRoleBuffer && spec.role != kRoleCell) return false;
     base = static_cast<uintptr_t>(g_call.args.value[i]);
     if (base == 0) return false;
-    uint64_t n = spec.count;
+    // A slot without a record: the library leaves the caller's memory alone.
+    if (row.slot_argument >= 0 && slot_region(g_call.args.value[row.slot_argument]) < 0)
+        return false;
+    uint64_t begin = 0;
+    uint64_t end = spec.count;
     if (spec.count_argument >= 0) {
         const auto c =
             static_cast<int32_t>(static_cast<uint32_t>(g_call.args.value[spec.count_argument]));
-        n = c > 0 ? static_cast<uint64_t>(c) : 0;
+        end = c > 0 ? static_cast<uint64_t>(c) : 0;
     }
+    if (row.special == kExtract) extract_elements(begin, end);
     size = spec.element_pointer ? sizeof(void*) : spec.element_bytes;
     if (spec.role == kRoleBuffer) size = 1;
-    if (n * size > kMaxArrayBytes) {
-        n = kMaxArrayBytes / size;
+    if ((end - begin) * size > kMaxArrayBytes) {
+        end = begin + kMaxArrayBytes / size;
         g_call.flags |= kCallTruncated;
     }
-    elements = static_cast<uint32_t>(n);
-    return n != 0;
+    first = static_cast<uint32_t>(begin);
+    elements = static_cast<uint32_t>(end - begin);
+    base += static_cast<uintptr_t>(begin) * size;
+    return elements != 0;
 }
 
 void add_span(int at, uint32_t from, uint32_t to, bool after) {
@@ -230,8 +270,8 @@ void plan_spans() {
     // A caller array may lie in any region: that region whole, both sides.
     for (int i = 0; i < row.arguments; ++i) {
         uintptr_t base;
-        uint32_t elements, size;
-        if (!array_extent(i, base, elements, size)) continue;
+        uint32_t first, elements, size;
+        if (!array_extent(i, base, first, elements, size)) continue;
         const uint64_t bytes = uint64_t{elements} * size;
         for (int at = 0; at < kRegionCount; ++at) {
             const Region& r = s.regions[at];
@@ -255,16 +295,16 @@ void capture_arrays_in() {
     uint32_t count = 0;
     for (int i = 0; i < g_call.row->arguments; ++i) {
         uintptr_t base;
-        uint32_t elements, size;
-        if (!array_extent(i, base, elements, size)) continue;
+        uint32_t first, elements, size;
+        if (!array_extent(i, base, first, elements, size)) continue;
         const ArgSpec& spec = g_call.row->arg[i];
         ArrayCapture& a = g_call.arrays[i];
-        a = {true, spec.element_pointer, base, static_cast<uint32_t>(elements),
-             size, s.scratch.size()};
+        a = {true, spec.element_pointer, base, first, elements, size, s.scratch.size()};
         const std::size_t bytes = static_cast<std::size_t>(elements) * size;
         s.scratch.bytes(reinterpret_cast<const void*>(base), bytes);
         f.u8(static_cast<uint8_t>(i));
         f.u8(a.pointers ? kArrayPointers : kArrayBytes);
+        f.u32(a.first);
         f.u32(a.elements);
         f.u32(a.element_bytes);
         if (s.scratch.failed()) return;
@@ -307,7 +347,7 @@ void capture_arrays_out() {
                 if (std::memcmp(was + at, now + at, a.element_bytes) == 0) continue;
                 const Ref ref = resolve(load_pointer(a.base + at));
                 know_area(ref);
-                f.u32(e);
+                f.u32(a.first + e);
                 put_ref(f, ref);
                 ++entries;
             }
@@ -319,7 +359,7 @@ void capture_arrays_out() {
                 if (k == n) break;
                 std::size_t end = k;
                 while (end < n && was[end] != now[end]) ++end;
-                f.u32(static_cast<uint32_t>(k));
+                f.u32(static_cast<uint32_t>(uint64_t{a.first} * a.element_bytes + k));
                 f.u32(static_cast<uint32_t>(end - k));
                 f.bytes(now + k, end - k);
                 ++entries;

@@ -174,6 +174,10 @@ void parse_row(const d5813_table::Row& row, RowSpec& spec) {
                 }
                 if (a.count_argument < 0) a.role = kRolePointer;
             }
+        } else if (same_word(r, rl, "slot") && i == 0 &&
+                   std::strcmp(row.family, "accessors") == 0) {
+            a.role = kRoleInt;
+            spec.slot_argument = 0;
         } else if (same_word(r, rl, "set")) {
             a.role = kRoleInt;
             spec.set_argument = static_cast<int8_t>(i);

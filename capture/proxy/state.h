@@ -80,6 +80,7 @@ struct RowSpec {
     const char* c_name = nullptr;
     const char* key = nullptr;
     int8_t set_argument = -1;   // a parameter accessor's set flag
+    int8_t slot_argument = -1;  // a record accessor's slot (not a common value's)
     uint32_t field_offset = 0;  // a record field accessor's field (field_bytes 0: none)
     uint32_t field_bytes = 0;
     bool field_linked = false;

@@ -49,6 +49,7 @@ struct Run {
 struct ArrayIn {
     uint8_t argument = 0;
     uint8_t kind = kArrayBytes;
+    uint32_t first = 0;  // the elements recorded: first .. first + elements - 1
     uint32_t elements = 0;
     uint32_t element_bytes = 0;
     Bytes bytes;            // kArrayBytes
@@ -58,7 +59,7 @@ struct ArrayIn {
 struct ArrayOut {
     uint8_t argument = 0;
     uint8_t kind = kArrayBytes;
-    std::vector<std::pair<uint32_t, Bytes>> runs;   // kArrayBytes: offset, bytes
+    std::vector<std::pair<uint32_t, Bytes>> runs;   // kArrayBytes: offset from element 0, bytes
     std::vector<std::pair<uint32_t, Ref>> changed;  // kArrayPointers: element, address
 };
 

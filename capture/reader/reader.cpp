@@ -137,11 +137,12 @@ Call parse_call(Cursor& c) {
     k.host = get_runs(c);
     const uint8_t n = c.u8();
     for (uint8_t i = 0; i < n; ++i) k.arguments.push_back(get_value(c));
-    const uint32_t in = c.count(10);
+    const uint32_t in = c.count(14);
     for (uint32_t i = 0; i < in; ++i) {
         ArrayIn a;
         a.argument = c.u8();
         a.kind = c.u8();
+        a.first = c.u32();
         a.elements = c.u32();
         a.element_bytes = c.u32();
         if (a.kind == kArrayPointers) {

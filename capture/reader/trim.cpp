@@ -125,6 +125,7 @@ Bytes encode_call(const Call& c) {
     for (const ArrayIn& a : c.in) {
         o.u8(a.argument);
         o.u8(a.kind);
+        o.u32(a.first);
         o.u32(a.elements);
         o.u32(a.element_bytes);
         if (a.kind == kArrayPointers) {

@@ -104,7 +104,9 @@ struct Api {
           graph_data(bind<decltype(&dg_cdGraphData)>(lib, "dg_cdGraphData")),
           get_events(bind<decltype(&dg_GetEventTable)>(lib, "dg_GetEventTable")),
           dw_current(bind<decltype(&d2_dw_current)>(lib, "d2_dw_current")),
-          spectral(bind<decltype(&dg_saGetSpectralAtt)>(lib, "dg_saGetSpectralAtt")) {}
+          spectral(bind<decltype(&dg_saGetSpectralAtt)>(lib, "dg_saGetSpectralAtt")),
+          copies(bind<decltype(&dg_GetEventTable2)>(lib, "dg_GetEventTable2")),
+          autodata(bind<decltype(&d2_autodata)>(lib, "d2_autodata")) {}
     decltype(&d_ini_commem) ini;
     decltype(&d_SetAddr5813) set_addr;
     decltype(&d2_mcond_pulse) pulse;
@@ -120,6 +122,8 @@ struct Api {
     decltype(&dg_GetEventTable) get_events;
     decltype(&d2_dw_current) dw_current;
     decltype(&dg_saGetSpectralAtt) spectral;
+    decltype(&dg_GetEventTable2) copies;
+    decltype(&d2_autodata) autodata;
 };
 
 uint64_t bits(double d) { return std::bit_cast<uint64_t>(d); }
@@ -156,7 +160,7 @@ struct Session {
     std::array<void*, 2> entries{};
     std::array<int16_t, 2> numbers{};
     std::array<int32_t, 2> wavelens{};
-    uint32_t main_thread_calls = 0;
+    std::array<int16_t, 5> five{};
 };
 
 Session run_session() {
@@ -217,6 +221,13 @@ Session run_session() {
     s.numbers = {-7, -7};
     api.get_events(D5813_EXTRACT_TRACE, 0, 2, s.entries.data(), s.numbers.data(),
                    s.wavelens.data());
+    // Counts beyond the caller's arrays: only the elements the library can
+    // reach are read (entries 165 and 166; entries 1 and 2 of start -3).
+    std::vector<uint8_t> two(2 * D5813_EVENT_ENTRY_SIZE);
+    std::array<int16_t, 5> five{};
+    api.copies(D5813_EXTRACT_TRACE, 164, INT32_MAX, two.data(), nullptr, nullptr);
+    api.copies(D5813_EXTRACT_TRACE, -3, 5, nullptr, five.data(), nullptr);
+    s.five = five;
     // Calls from two more threads keep their order and their thread.
     std::thread a([&] {
         for (int i = 0; i < 20; ++i) api.comdata(1);
@@ -230,6 +241,8 @@ Session run_session() {
     api.set_addr(2, nullptr, nullptr, nullptr);
     s.records[2].assign(16, 0xff);
     s.records[2].shrink_to_fit();
+    // A slot without a record: the library leaves the buffer alone, so does the capture.
+    api.autodata(2, reinterpret_cast<void*>(uintptr_t{16}), D5813_WRITE);
     api.comdata(0);
     s.capture = read_capture(file);
     return s;
@@ -338,6 +351,29 @@ TEST(CaptureLibrary, AddressesAreRegionsAndOffsets) {
     ASSERT_EQ(cells[0]->out.size(), 1u);
     ASSERT_EQ(cells[0]->out[0].changed.size(), 1u);
     EXPECT_EQ(cells[0]->out[0].changed[0].second, (Ref{kRegionGraph, 0, 0, 0}));
+}
+
+TEST(CaptureLibrary, ArraysAreReadOnlyWhereTheLibraryReaches) {
+    const Session& s = session();
+    const auto copies = calls_of(s.capture, "dg_GetEventTable2");
+    ASSERT_EQ(copies.size(), 2u);
+    ASSERT_EQ(copies[0]->in.size(), 1u);
+    EXPECT_EQ(copies[0]->in[0].first, 0u);
+    EXPECT_EQ(copies[0]->in[0].elements, 2u);
+    ASSERT_EQ(copies[1]->in.size(), 1u);
+    EXPECT_EQ(copies[1]->in[0].first, 3u);
+    EXPECT_EQ(copies[1]->in[0].elements, 2u);
+    // Entries 1 and 2 of the current slot (3) have the numbers 1 and 2.
+    EXPECT_EQ(s.five, (std::array<int16_t, 5>{0, 0, 0, 1, 2}));
+    ASSERT_EQ(copies[1]->out.size(), 1u);
+    // The bytes that changed, by their offset from element 0: 1 at 6, 2 at 8.
+    ASSERT_EQ(copies[1]->out[0].runs.size(), 2u);
+    EXPECT_EQ(copies[1]->out[0].runs[0], (std::pair<uint32_t, Bytes>{6, Bytes{1}}));
+    EXPECT_EQ(copies[1]->out[0].runs[1], (std::pair<uint32_t, Bytes>{8, Bytes{2}}));
+    const auto autodata = calls_of(s.capture, "d2_autodata");
+    ASSERT_EQ(autodata.size(), 1u);
+    EXPECT_TRUE(autodata[0]->in.empty());
+    EXPECT_EQ(autodata[0]->arguments[1].ref, (Ref{kRegionHost, 0, 0, 16}));
 }
 
 TEST(CaptureLibrary, SearchAreasInUseAreFollowed) {
