@@ -267,6 +267,15 @@ void plan_spans() {
         default:
             for (int i = 0; i < kRegionCount; ++i) add_region(i, true);
     }
+    // The small areas the host writes (graph_data, sa_matrix, the capability
+    // table, the search work areas in use) before every call, whether it
+    // reads them or not: together a few KiB.
+    if (row.reads != kReadsEverything) {
+        add_region(kGraphRegion, false);
+        add_region(kMatrixRegion, false);
+        add_region(kCapaRegion, false);
+        for (int at = kSearchRegion0; at < kRegionCount; ++at) add_region(at, false);
+    }
     // A caller array may lie in any region: that region whole, both sides.
     for (int i = 0; i < row.arguments; ++i) {
         uintptr_t base;
