@@ -173,10 +173,31 @@ run(record_diff -- record diff demo.d5813cap demo.d5813cap --slot 1 --at 7 --at-
 expect_rc(0)
 expect_out("\n  mcond_wavelen@668: 0 -> 1383\n")
 
+# A raw record file: 30686 bytes, mcond_wavelen 1550 and ior 1468200.
+execute_process(COMMAND ${PYTHON} -c
+  "import struct, sys; r = bytearray(30686); struct.pack_into('<i', r, 668, 1550); struct.pack_into('<i', r, 26720, 1468200); open(sys.argv[1], 'wb').write(r)"
+  ${WORK}/record.bin RESULT_VARIABLE _py)
+if(NOT _py EQUAL 0)
+  message(FATAL_ERROR "cannot write the record file")
+endif()
+run(record_raw -- record show record.bin)
+expect_rc(0)
+expect_out("^record of record.bin\n")
+expect_out("\n  ior +26720  1468200\n")
+run(record_raw_diff -- record diff record.bin demo.d5813cap --slot 2 --at 300)
+expect_rc(0)
+expect_out("\n  zerocursor@672: 0 -> 120\n")
+if(_out MATCHES "mcond_wavelen|ior@")
+  fail("fields that are equal are named as differing")
+endif()
+run(record_short -- record show session.cmake.missing)
+expect_rc(2)
+
 # JSON of every subcommand against the schema.
 foreach(_case "capture|dump|demo.d5813cap" "capture|stats|torn.d5813cap"
               "capture|trim|demo.d5813cap|--calls|5-9|-o|small.d5813cap"
-              "record|show|trim.d5813cap|--at|110" "record|diff|demo.d5813cap|trim.d5813cap|--at|110")
+              "record|show|trim.d5813cap|--at|110" "record|diff|demo.d5813cap|trim.d5813cap|--at|110"
+              "record|show|record.bin")
   string(REPLACE "|" ";" _args "${_case}")
   run(json -- ${_args} --json)
   expect_rc(0)
