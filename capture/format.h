@@ -72,14 +72,19 @@ enum ArrayKind : uint8_t {
                          // elements out
 };
 
-// CRC-32 (ISO-HDLC, reflected 0xEDB88320), as zlib computes it.
+// CRC-32 (ISO-HDLC, reflected 0xEDB88320), as zlib computes it, eight
+// bytes at a step (slicing by 8): a frame is checksummed on every call.
 struct Crc32 {
-    uint32_t table[256];
+    uint32_t table[8][256];
     constexpr Crc32() : table() {
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t c = i;
             for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            table[i] = c;
+            table[0][i] = c;
+        }
+        for (uint32_t i = 0; i < 256; ++i) {
+            for (int k = 1; k < 8; ++k)
+                table[k][i] = (table[k - 1][i] >> 8) ^ table[0][table[k - 1][i] & 0xffu];
         }
     }
 };
@@ -88,8 +93,18 @@ inline constexpr Crc32 kCrc32{};
 // Continues a CRC: start with crc = 0.
 inline uint32_t crc32_update(uint32_t crc, const void* data, std::size_t n) {
     const auto* p = static_cast<const unsigned char*>(data);
+    const auto& t = kCrc32.table;
     crc = ~crc;
-    for (std::size_t i = 0; i < n; ++i) crc = kCrc32.table[(crc ^ p[i]) & 0xffu] ^ (crc >> 8);
+    for (; n >= 8; n -= 8, p += 8) {
+        const uint32_t lo = crc ^ (uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
+                                   uint32_t{p[3]} << 24);
+        const uint32_t hi =
+            uint32_t{p[4]} | uint32_t{p[5]} << 8 | uint32_t{p[6]} << 16 | uint32_t{p[7]} << 24;
+        crc = t[7][lo & 0xffu] ^ t[6][(lo >> 8) & 0xffu] ^ t[5][(lo >> 16) & 0xffu] ^
+              t[4][lo >> 24] ^ t[3][hi & 0xffu] ^ t[2][(hi >> 8) & 0xffu] ^
+              t[1][(hi >> 16) & 0xffu] ^ t[0][hi >> 24];
+    }
+    for (std::size_t i = 0; i < n; ++i) crc = t[0][(crc ^ p[i]) & 0xffu] ^ (crc >> 8);
     return ~crc;
 }
 

@@ -385,7 +385,12 @@ void capture_arrays_out() {
 
 void* begin(int ordinal, const Arguments& args) {
     Session& s = g_session;
-    g_call = Pending{};
+    // Field by field: the span table is large and needs no clearing.
+    g_call.flags = 0;
+    g_call.slot = -1;
+    g_call.slot_region = -1;
+    g_call.span_count = 0;
+    for (ArrayCapture& a : g_call.arrays) a.active = false;
     g_call.ordinal = ordinal;
     g_call.args = args;
     g_call.row = &s.rows[ordinal];

@@ -19,6 +19,17 @@ const Frame& last_call_frame(const Capture& cap) {
     throw CaptureError("no call");
 }
 
+TEST(CaptureFile, FrameChecksumIsZlibsCrc32) {
+    // The check value of CRC-32/ISO-HDLC, and lengths around the eight-byte steps.
+    EXPECT_EQ(crc32_update(0, "123456789", 9), 0xCBF43926u);
+    EXPECT_EQ(crc32_update(0, "", 0), 0u);
+    EXPECT_EQ(crc32_update(0, "a", 1), 0xE8B7BE43u);
+    EXPECT_EQ(crc32_update(0, "abcdefgh", 8), 0xAEEF2A50u);
+    EXPECT_EQ(crc32_update(0, "The quick brown fox jumps over the lazy dog", 43), 0x414FA339u);
+    // In pieces as in one.
+    EXPECT_EQ(crc32_update(crc32_update(0, "12345", 5), "6789", 4), 0xCBF43926u);
+}
+
 TEST(CaptureFile, CutInsideAFrameKeepsTheWholeCallsAndReportsTheTail) {
     const Capture& whole = captured_session();
     ASSERT_FALSE(whole.calls.empty());
