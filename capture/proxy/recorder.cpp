@@ -26,9 +26,9 @@ struct ArrayCapture {
 // A range of a region compared before the call, and after it when the
 // library may write there.
 struct Span {
-    int at;
-    uint32_t from, to;
-    bool after;
+    int at = 0;
+    uint32_t from = 0, to = 0;
+    bool after = false;
 };
 constexpr int kMaxSpans = kRegionCount + 16;
 
@@ -47,7 +47,8 @@ struct Pending {
     int span_count = 0;
 };
 
-Pending g_call;
+// Constant-initialised, as all the recorder's state: nothing runs at load.
+constinit Pending g_call;
 
 int16_t low16(uint64_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
 

@@ -9,9 +9,10 @@
 
 namespace d5813cap {
 
-std::atomic<int> g_state{kUninitialised};
-void* g_real[kMaxOrdinal + 1];
-Session g_session;
+// Constant-initialised: nothing of the capture library runs at load.
+constinit std::atomic<int> g_state{kUninitialised};
+constinit void* g_real[kMaxOrdinal + 1] = {};
+constinit Session g_session;
 
 namespace {
 
