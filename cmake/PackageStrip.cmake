@@ -1,10 +1,12 @@
 # Run by CPack on the staged package tree: the programs in bin/ lose their
 # debug information (the DLL was stripped when it was built). objcopy would
-# stamp a PE header with the time unless SOURCE_DATE_EPOCH is set.
+# stamp a PE header with the time unless SOURCE_DATE_EPOCH is set. The capture
+# library in capture/ loses its debug information too.
 file(GLOB_RECURSE _programs LIST_DIRECTORIES false "${CPACK_TEMPORARY_DIRECTORY}/*")
-list(FILTER _programs INCLUDE REGEX "/bin/[^/]+$")
+list(FILTER _programs INCLUDE REGEX "/(bin|capture)/[^/]+$")
 foreach(_program IN LISTS _programs)
-  if(_program MATCHES "[.](dll|debug)$" OR IS_SYMLINK "${_program}")
+  # The capture library is built with its debug information, not stripped.
+  if((_program MATCHES "/bin/" AND _program MATCHES "[.](dll|debug)$") OR IS_SYMLINK "${_program}")
     continue()
   endif()
   execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0

@@ -238,6 +238,8 @@ std::string program_help() {
     std::size_t width = 0;
     for (const Command& c : commands()) width = std::max(width, std::string(c.name).size());
     for (const Command& c : commands()) out += entry(c.name, width, c.summary);
+    out += entry("capture", width, "dump, stats and trim of a capture file (capture --help)");
+    out += entry("record", width, "show and diff trace records by named field (record --help)");
     out +=
         "\n"
         "Options:\n"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "args.h"
+#include "capture_commands.h"
 #include "cli.h"
 #include "commands.h"
 #include "native_text.h"
@@ -27,6 +28,10 @@ const std::string* option(const d5813_app::Invocation& inv, const char* flag) {
 
 int run(int argc, char** argv) {
     using namespace d5813_app;
+
+    // capture and record: tools over files, with a command line of their own.
+    int tool_status = 0;
+    if (run_capture_tools(argc, argv, tool_status)) return tool_status;
 
     CommandResult result;
     try {

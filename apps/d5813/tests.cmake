@@ -209,6 +209,8 @@ endif()
 add_test(NAME d5813_app_json_examples
          COMMAND ${D5813_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/check_json.py --schema ${D5813_JSON_SCHEMA}
                  --examples ${PROJECT_SOURCE_DIR}/docs/json.md ${_d5813_examples_program})
+# The capture examples name their file relative to the source tree.
+set_tests_properties(d5813_app_json_examples PROPERTIES WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
 
 # The two graphs: XML, axes and ticks from the library's graph scale, and the
 # committed pictures (the README shows one) are what the program draws.

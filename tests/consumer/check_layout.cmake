@@ -25,8 +25,10 @@ set(_expected
   ${_pkg}/DATA5813Targets.cmake
   ${_pkg}/DATA5813Targets-<config>.cmake
   ${LIBDIR}/pkgconfig/data5813.pc)
+# The capture library, a tool beside the library (capture/).
 if(WINDOWS)
-  list(APPEND _expected ${BINDIR}/DATA5813.dll ${LIBDIR}/libDATA5813.dll.a ${LIBDIR}/DATA5813.def)
+  list(APPEND _expected ${BINDIR}/DATA5813.dll ${LIBDIR}/libDATA5813.dll.a ${LIBDIR}/DATA5813.def
+       capture/DATA5813.dll)
   # Microsoft's reading of the decorated table (32-bit; x64 has no decoration).
   if(MSVC_DEF)
     list(APPEND _expected ${LIBDIR}/DATA5813-msvc.def)
@@ -36,7 +38,8 @@ if(WINDOWS)
   endif()
 else()
   list(APPEND _expected ${LIBDIR}/libDATA5813.so ${LIBDIR}/libDATA5813.so.${SOVERSION}
-       ${LIBDIR}/libDATA5813.so.${VERSION})
+       ${LIBDIR}/libDATA5813.so.${VERSION} capture/libDATA5813.so.${SOVERSION}
+       capture/libDATA5813.so.${VERSION})
 endif()
 list(SORT _expected)
 

@@ -1,0 +1,215 @@
+// The cost of the capture library: the same calls direct to the real
+// library, through a capture library that only passes them through
+// (D5813_CAPTURE=off), and through one that captures them, over four
+// registered records with the mixed event table and graph_data known (the
+// demo host's state, where every call compares the most memory).
+//
+//   d5813_capture_bench [--check]
+//
+// Each row is the median over rounds of the per-call time of a batch, the
+// three ways interleaved. --check exits 1 when the pass-through costs more
+// than 20 ns over the direct call or a captured call more than 10 us (each
+// row retried twice before it counts).
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "d5813/export_rows.h"
+#include "data5813.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace {
+
+std::string program_dir() {
+#if defined(_WIN32)
+    char path[MAX_PATH] = {};
+    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string p(path, n);
+    return p.substr(0, p.find_last_of("\\/") + 1);
+#else
+    return std::string(D5813_BENCH_DIR) + "/";
+#endif
+}
+
+void set_env(const char* name, const std::string& value) {
+#if defined(_WIN32)
+    SetEnvironmentVariableA(name, value.c_str());
+#else
+    setenv(name, value.c_str(), 1);
+#endif
+}
+
+void* open_library(const std::string& path) {
+#if defined(_WIN32)
+    void* lib = reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
+#else
+    void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+#endif
+    if (!lib) {
+        std::fprintf(stderr, "d5813_capture_bench: cannot load %s\n", path.c_str());
+        std::exit(2);
+    }
+    return lib;
+}
+
+void* find(void* lib, const char* key) {
+    for (const auto& row : d5813_table::kRows) {
+        if (std::strcmp(row.key, key) != 0) continue;
+#if defined(_WIN32)
+        return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(lib), row.export_name));
+#else
+        return dlsym(lib, row.c_name);
+#endif
+    }
+    return nullptr;
+}
+
+struct Api {
+    explicit Api(void* lib)
+        : set_addr(reinterpret_cast<decltype(set_addr)>(find(lib, "d_SetAddr5813"))),
+          pulse(reinterpret_cast<decltype(pulse)>(find(lib, "d2_mcond_pulse"))),
+          disior(reinterpret_cast<decltype(disior)>(find(lib, "d_disior"))),
+          extract(reinterpret_cast<decltype(extract)>(find(lib, "dg_GetEventTable2"))),
+          mix(reinterpret_cast<decltype(mix)>(find(lib, "d_mixeventtable"))),
+          graph(reinterpret_cast<decltype(graph)>(find(lib, "dg_cdGraphData"))) {}
+    decltype(&d_SetAddr5813) set_addr;
+    decltype(&d2_mcond_pulse) pulse;
+    decltype(&d_disior) disior;
+    decltype(&dg_GetEventTable2) extract;
+    decltype(&d_mixeventtable) mix;
+    decltype(&dg_cdGraphData) graph;
+};
+
+volatile int32_t g_sink32;
+volatile double g_sink64;
+
+using Clock = std::chrono::steady_clock;
+
+struct Row {
+    const char* name;
+    // Runs n calls through api, returns nothing; the time is measured outside.
+    void (*body)(const Api& api, int n);
+};
+
+std::array<uint8_t, D5813_EVENT_ENTRY_SIZE * 4> g_entries;
+std::array<int16_t, 4> g_numbers;
+std::array<int32_t, 4> g_wavelens;
+
+const Row kRows[] = {
+    {"d2_mcond_pulse read",
+     [](const Api& a, int n) {
+         for (int i = 0; i < n; ++i) g_sink32 = a.pulse(i & 3, 0, D5813_READ);
+     }},
+    {"d2_mcond_pulse write (broadcast)",
+     [](const Api& a, int n) {
+         for (int i = 0; i < n; ++i) g_sink32 = a.pulse(0, i, D5813_WRITE);
+     }},
+    {"d_disior",
+     [](const Api& a, int n) {
+         for (int i = 0; i < n; ++i) g_sink64 = a.disior(i & 3, 100000 + i);
+     }},
+    {"dg_GetEventTable2 4 entries",
+     [](const Api& a, int n) {
+         for (int i = 0; i < n; ++i)
+             g_sink32 = a.extract(D5813_EXTRACT_TRACE, 0, 4, g_entries.data(), g_numbers.data(),
+                                  g_wavelens.data());
+     }},
+};
+
+double per_call_ns(const Api& api, const Row& row, int n) {
+    const auto t0 = Clock::now();
+    row.body(api, n);
+    const auto t1 = Clock::now();
+    return std::chrono::duration<double, std::nano>(t1 - t0).count() / n;
+}
+
+struct Result {
+    double direct, pass, capture;
+};
+
+Result measure(const Api& direct, const Api& pass, const Api& capture, const Row& row, int rounds) {
+    std::vector<double> d, p, c;
+    for (int r = 0; r < rounds; ++r) {
+        // Rotate the order from round to round.
+        for (int k = 0; k < 3; ++k) {
+            switch ((r + k) % 3) {
+                case 0: d.push_back(per_call_ns(direct, row, 20000)); break;
+                case 1: p.push_back(per_call_ns(pass, row, 20000)); break;
+                default: c.push_back(per_call_ns(capture, row, 200)); break;
+            }
+        }
+    }
+    const auto median = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    return {median(d), median(p), median(c)};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool check = argc > 1 && std::string(argv[1]) == "--check";
+    const std::string dir = program_dir();
+#if defined(_WIN32)
+    const std::string real = dir + "capture-bench\\DATA5813.real.dll";
+    const std::string pass_file = dir + "capture-bench\\DATA5813-pass.dll";
+    const std::string capture_file = dir + "capture-bench\\DATA5813-capture.dll";
+    const std::string out = dir + "capture-bench\\bench.d5813cap";
+#else
+    const std::string real = D5813_REAL_FILE;
+    const std::string pass_file = dir + "libDATA5813-pass.so";
+    const std::string capture_file = dir + "libDATA5813-capture.so";
+    const std::string out = dir + "bench.d5813cap";
+#endif
+    set_env("D5813_REAL", real);
+    const Api direct(open_library(real));
+    // Each capture library reads D5813_CAPTURE on its first call.
+    const Api pass(open_library(pass_file));
+    set_env("D5813_CAPTURE", "off");
+    g_sink32 = pass.pulse(0, 0, D5813_READ);
+    const Api capture(open_library(capture_file));
+    set_env("D5813_CAPTURE", out);
+
+    // The demo host's state: four records, their ior, the mixed event table
+    // and graph_data handed out.
+    std::vector<std::vector<uint8_t>> records(4, std::vector<uint8_t>(D5813_RECORD_MIN_SIZE + 2));
+    for (int s = 0; s < 4; ++s) {
+        const int32_t ior = 1467700 + 100 * s;
+        std::memcpy(records[s].data() + 26720, &ior, 4);
+        capture.set_addr(s, records[s].data(), nullptr, nullptr);
+    }
+    g_sink32 = capture.mix() != nullptr;
+    double* graph = nullptr;
+    capture.graph(&graph);
+
+    std::printf("%-34s %10s %10s %10s %12s %12s\n", "call", "direct ns", "pass ns", "capture ns",
+                "pass - dir", "capt - dir");
+    bool ok = true;
+    for (const Row& row : kRows) {
+        Result r{};
+        bool within = false;
+        for (int attempt = 0; attempt < 3 && !within; ++attempt) {
+            r = measure(direct, pass, capture, row, check ? 7 : 15);
+            within = r.pass - r.direct <= 20.0 && r.capture - r.direct <= 10000.0;
+            if (!check) break;
+        }
+        std::printf("%-34s %10.1f %10.1f %10.1f %12.1f %12.1f%s\n", row.name, r.direct, r.pass,
+                    r.capture, r.pass - r.direct, r.capture - r.direct,
+                    within ? "" : "  over budget");
+        ok &= within;
+    }
+    std::remove(out.c_str());
+    return check && !ok ? 1 : 0;
+}

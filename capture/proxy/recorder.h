@@ -1,0 +1,45 @@
+// The capture library's recorder: the first call loads the real library and
+// opens the capture; every call under capture then goes through begin(),
+// the forward to the real function, and finish(), all under one lock, so
+// the sequence numbers are the order in which the real library ran them.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace d5813cap {
+
+enum State : int {
+    kUninitialised = 0,
+    kCapturing = 1,
+    kPassThrough = 2,  // D5813_CAPTURE=off, or the capture could not be written
+};
+
+inline constexpr int kMaxArguments = 8;
+inline constexpr int kMaxOrdinal = 127;
+
+// The raw values of one call's arguments: integers in their 4-byte places,
+// doubles as bits, pointers as addresses.
+struct Arguments {
+    int count = 0;
+    uint64_t value[kMaxArguments] = {};
+};
+
+// What a result is, for finish().
+enum ResultKind : uint8_t { kResultNone, kResultInt, kResultReal, kResultPointer };
+
+extern std::atomic<int> g_state;
+// The real library's function of every ordinal, or null.
+extern void* g_real[kMaxOrdinal + 1];
+
+// Loads the real library and opens the capture; called under the lock.
+void initialise();
+
+// Under capture: records what the host did since the previous call and the
+// arguments' inputs, and returns the real function (null: none).
+void* begin(int ordinal, const Arguments& args);
+// Records the result, the library's writes and the caller arrays out, and
+// hands the frame to the operating system.
+void finish(ResultKind kind, uint64_t result, uint64_t started_ns, uint64_t ended_ns);
+
+}  // namespace d5813cap

@@ -1,0 +1,168 @@
+// Reading capture files (docs/capture.md): the frames of a file as plain
+// structures, the memory they describe at any call, and the writing of a
+// trimmed capture. A file cut short, or damaged, is read up to its last
+// whole frame; what follows is reported as its torn tail.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../format.h"
+
+namespace d5813_capture {
+
+class CaptureError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+using Bytes = std::vector<uint8_t>;
+
+// An address: a region and an offset, or (kRegionHost) a raw address.
+struct Ref {
+    uint8_t kind = kRegionNull;
+    uint32_t index = 0;
+    uint32_t offset = 0;
+    uint64_t raw = 0;
+    bool operator==(const Ref&) const = default;
+};
+
+struct Value {
+    uint8_t kind = kValueNone;
+    uint64_t bits = 0;  // kValueInt: the 32 bits; kValueReal: the double's bits
+    Ref ref;            // kValuePointer
+};
+
+// Changed bytes of a region.
+struct Run {
+    uint8_t kind = 0;
+    uint32_t index = 0;
+    uint32_t offset = 0;
+    Bytes bytes;
+};
+
+struct ArrayIn {
+    uint8_t argument = 0;
+    uint8_t kind = kArrayBytes;
+    uint32_t first = 0;  // the elements recorded: first .. first + elements - 1
+    uint32_t elements = 0;
+    uint32_t element_bytes = 0;
+    Bytes bytes;            // kArrayBytes
+    std::vector<Ref> refs;  // kArrayPointers
+};
+
+struct ArrayOut {
+    uint8_t argument = 0;
+    uint8_t kind = kArrayBytes;
+    std::vector<std::pair<uint32_t, Bytes>> runs;   // kArrayBytes: offset from element 0, bytes
+    std::vector<std::pair<uint32_t, Ref>> changed;  // kArrayPointers: element, address
+};
+
+struct Call {
+    uint8_t flags = 0;
+    uint16_t ordinal = 0;
+    uint64_t sequence = 0;
+    uint32_t thread = 0;
+    uint64_t start_ns = 0;  // since the capture began
+    uint32_t duration_ns = 0;
+    std::vector<Run> host;  // what the host wrote since the previous call
+    std::vector<Value> arguments;
+    std::vector<ArrayIn> in;
+    Value result;
+    std::vector<Run> library;  // what the library wrote during the call
+    std::vector<ArrayOut> out;
+};
+
+struct Image {
+    uint8_t kind = 0;
+    uint32_t index = 0;
+    uint64_t address = 0;  // where it lay in the captured process
+    Bytes bytes;           // the whole region
+};
+
+struct Release {
+    uint8_t kind = 0;
+    uint32_t index = 0;
+};
+
+struct Header {
+    uint16_t version = 0;
+    uint8_t word_size = 0;
+    uint8_t os = 0;  // 1 Windows, 2 Linux
+    uint32_t table_hash = 0;
+    uint32_t process_id = 0;
+    bool real_loaded = false;
+    uint64_t real_size = 0;
+    uint32_t real_crc = 0;
+    bool has_version = false;
+    int32_t real_version = 0;
+    std::string real_path;
+    std::string host;
+};
+
+struct Frame {
+    uint8_t type = 0;
+    std::size_t index = 0;  // into images, calls or releases
+    uint64_t offset = 0;    // of the frame in the file
+    uint32_t bytes = 0;     // the whole frame, length and checksum included
+};
+
+struct TornTail {
+    uint64_t offset = 0;  // where the last whole frame ends
+    uint64_t bytes = 0;   // what follows it
+    std::string reason;
+};
+
+struct Capture {
+    Header header;
+    std::vector<Frame> frames;  // in file order; frames[0] is the header
+    std::vector<Image> images;
+    std::vector<Call> calls;
+    std::vector<Release> releases;
+    std::optional<TornTail> torn;
+    Bytes raw;  // the file
+};
+
+// Reads a capture. Throws CaptureError when the file cannot be read, lacks
+// the magic, or its first frame is not a whole header.
+Capture read_capture(const std::string& path);
+Capture parse_capture(Bytes data);
+bool is_capture(const Bytes& data);
+Bytes read_file(const std::string& path);
+
+// The regions' contents and the slots' records as a replay would have them.
+struct Memory {
+    std::map<std::pair<uint8_t, uint32_t>, Bytes> regions;
+    std::map<std::pair<uint8_t, uint32_t>, uint64_t> addresses;
+    int64_t slot_record[4] = {-1, -1, -1, -1};  // record number of each slot
+
+    void apply(const Image& image);
+    void apply(const Release& release);
+    void apply(const std::vector<Run>& runs);
+    // A call's effect on the slots (registrations).
+    void register_slots(const Call& call);
+    const Bytes* region(uint8_t kind, uint32_t index) const;
+};
+
+// Where the memory stands. until: a sequence number; the state is that of
+// the call's entry into the library (its host writes made, not yet its
+// library writes). With no call of that number, the end of the capture.
+Memory memory_at(const Capture& capture, std::optional<uint64_t> until);
+
+// A capture of the calls first..last that replays by itself: the header,
+// images of the memory as call first found it, the calls that set the
+// library's own state before it (flagged setup, without memory effects),
+// then the frames of the range as they were. Returns the file's bytes.
+Bytes trim_capture(const Capture& capture, uint64_t first, uint64_t last);
+
+// Frame encoding, for trim and for tests that build captures.
+Bytes frame(const Bytes& body);
+Bytes encode_image(const Image& image);
+Bytes encode_call(const Call& call);
+
+}  // namespace d5813_capture

@@ -1,0 +1,73 @@
+#include "rows.h"
+
+#include <sstream>
+
+#include "../format.h"
+#include "d5813/export_rows.h"
+
+namespace d5813_capture {
+namespace {
+
+struct Plain {
+    int ordinal;
+    const char* key;
+    const char* export_name;
+    const char* c_name;
+    const char* function;
+    const char* family;
+    const char* result;
+    const char* arguments;
+};
+
+#define D5813_READER_ROW(ordinal, key, export_name, c_name, function, family, result, params, \
+                         named, forward, arguments, bytes)                                    \
+    {ordinal, #key, export_name, #c_name, #function, #family, #result, arguments},
+constexpr Plain kPlain[] = {D5813_EXPORTS(D5813_READER_ROW)};
+#undef D5813_READER_ROW
+
+std::vector<RowInfo> build() {
+    std::vector<RowInfo> out;
+    for (const Plain& p : kPlain) {
+        RowInfo r{p.ordinal, p.key, p.export_name, p.c_name, p.function, p.family, p.result, {}};
+        if (std::string(p.arguments) != "-") {
+            std::istringstream words(p.arguments);
+            std::string word;
+            while (words >> word) {
+                const auto a = word.find(':');
+                const auto b = word.find(':', a + 1);
+                r.arguments.push_back(
+                    {word.substr(0, a), word.substr(a + 1, b - a - 1), word.substr(b + 1)});
+            }
+        }
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+}  // namespace
+
+const std::vector<RowInfo>& rows() {
+    static const std::vector<RowInfo> table = build();
+    return table;
+}
+
+const RowInfo* row_of(int ordinal) {
+    for (const RowInfo& r : rows()) {
+        if (r.ordinal == ordinal) return &r;
+    }
+    return nullptr;
+}
+
+const RowInfo* row_named(const std::string& name) {
+    for (const RowInfo& r : rows()) {
+        if (r.export_name == name || r.key == name) return &r;
+    }
+    for (const RowInfo& r : rows()) {
+        if (r.c_name == name) return &r;
+    }
+    return nullptr;
+}
+
+uint32_t this_table_hash() { return table_hash(d5813_table::kRows); }
+
+}  // namespace d5813_capture

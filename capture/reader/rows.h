@@ -1,0 +1,35 @@
+// The export table as the capture reader needs it: a call's ordinal to its
+// row, and the arguments' names, types and roles.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace d5813_capture {
+
+struct Argument {
+    std::string name;
+    std::string type;  // i16 i32 f64 ptr cptr i16* i32* f64* f64** ptr*
+    std::string role;  // slot set gset v16 ... array=T*N buffer=N
+};
+
+struct RowInfo {
+    int ordinal = 0;
+    std::string key;
+    std::string export_name;  // decorated
+    std::string c_name;
+    std::string function;  // what the export is bound to: twins share it
+    std::string family;
+    std::string result;  // the C type
+    std::vector<Argument> arguments;
+};
+
+// The row of an ordinal, or null for one the table does not have.
+const RowInfo* row_of(int ordinal);
+const RowInfo* row_named(const std::string& name);  // by decorated name, C name or key
+const std::vector<RowInfo>& rows();
+// This build's table fingerprint, as a capture header carries it.
+uint32_t this_table_hash();
+
+}  // namespace d5813_capture
