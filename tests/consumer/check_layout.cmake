@@ -27,8 +27,10 @@ set(_expected
   ${LIBDIR}/pkgconfig/data5813.pc)
 # The capture library, a tool beside the library (capture/).
 if(WINDOWS)
-  list(APPEND _expected ${BINDIR}/DATA5813.dll ${LIBDIR}/libDATA5813.dll.a ${LIBDIR}/DATA5813.def
-       capture/DATA5813.dll)
+  list(APPEND _expected ${BINDIR}/DATA5813.dll ${LIBDIR}/libDATA5813.dll.a ${LIBDIR}/DATA5813.def)
+  if(CAPTURE)
+    list(APPEND _expected capture/DATA5813.dll)
+  endif()
   # Microsoft's reading of the decorated table (32-bit; x64 has no decoration).
   if(MSVC_DEF)
     list(APPEND _expected ${LIBDIR}/DATA5813-msvc.def)

@@ -39,8 +39,10 @@ endforeach()
 # What a host team gets, in the places the README names.
 if(WINDOWS)
   set(_docs "")
-  set(_required bin/DATA5813.dll bin/d5813.exe lib/libDATA5813.dll.a lib/DATA5813.def
-                capture/DATA5813.dll)
+  set(_required bin/DATA5813.dll bin/d5813.exe lib/libDATA5813.dll.a lib/DATA5813.def)
+  if(CAPTURE)
+    list(APPEND _required capture/DATA5813.dll)
+  endif()
   if(MSVC_LIB)
     list(APPEND _required lib/DATA5813.lib)
   endif()
