@@ -38,6 +38,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -176,6 +177,7 @@ class Build:
             sys.exit("mutate: compile_commands.json names no source of DATA5813")
         self.includes = self._includes()
         self._stripped = {}
+        self._lock = threading.Lock()
         self.extra_flags = []  # added to every mutant's compile command
 
     def _includes(self):
@@ -222,7 +224,9 @@ class Build:
         return subprocess.run(cmd, cwd=directory, capture_output=True, text=True)
 
     def stripped(self, obj):
-        out = obj + ".code"
+        # A name of this thread's own: two mutants may strip one of the
+        # build's objects at once.
+        out = f"{obj}.{os.getpid()}.{threading.get_ident()}.code"
         subprocess.run(["objcopy", "--strip-debug", obj, out], check=True)
         with open(out, "rb") as f:
             data = f.read()
@@ -230,9 +234,10 @@ class Build:
         return data
 
     def original_code(self, unit):
-        if unit not in self._stripped:
-            self._stripped[unit] = self.stripped(self.units[unit][2])
-        return self._stripped[unit]
+        with self._lock:
+            if unit not in self._stripped:
+                self._stripped[unit] = self.stripped(self.units[unit][2])
+            return self._stripped[unit]
 
     def link_library(self, objects, out, soname):
         """The link command with some objects replaced, into out."""
@@ -389,11 +394,12 @@ def summarise(results, entries):
     for r in results:
         if r["status"] == "survived":
             reason = equivalent_reason(entries, r["id"])
-            if reason:
-                # "open:" marks a survivor that is no equivalent but waits
-                # for a case this runner cannot give (a sanitizer's, a
-                # generator's); it is reported apart and fails nothing.
-                r["status"] = "open" if reason.startswith("open:") else "equivalent"
+            if reason and not reason.startswith("open:"):
+                r["status"] = "equivalent"
+                r["reason"] = reason
+            elif reason:
+                # A survivor marked as a known fault is still a survivor:
+                # the list holds equivalents only.
                 r["reason"] = reason
         elif r["status"] == "killed" and equivalent_reason(entries, r["id"]):
             r["listed_but_killed"] = True
@@ -402,13 +408,13 @@ def summarise(results, entries):
     families = {}
     for r in results:
         f = families.setdefault(r["family"], {"mutants": 0, "killed": 0, "survived": 0,
-                                              "open": 0, "equivalent": 0, "same code": 0,
+                                              "equivalent": 0, "same code": 0,
                                               "not built": 0,
                                               "does not compile": 0, "does not link": 0})
         f["mutants"] += 1
         f[r["status"]] += 1
     for f in families.values():
-        scored = f["killed"] + f["survived"] + f["open"]
+        scored = f["killed"] + f["survived"]
         f["score"] = round(f["killed"] / scored, 4) if scored else None
     return families
 
@@ -416,7 +422,7 @@ def summarise(results, entries):
 def write_report(results, families, args, seconds, stale):
     total = {k: sum(f[k] for f in families.values()) for k in next(iter(families.values()))
              if k != "score"} if families else {}
-    scored = total.get("killed", 0) + total.get("survived", 0) + total.get("open", 0)
+    scored = total.get("killed", 0) + total.get("survived", 0)
     total["score"] = round(total["killed"] / scored, 4) if scored else None
     doc = {
         "set": "sample" if args.sample else ("chosen" if args.only else "all"),
@@ -431,9 +437,9 @@ def write_report(results, families, args, seconds, stale):
     with open(base + ".json", "w", encoding="utf-8") as f:
         json.dump(doc, f, indent=1)
         f.write("\n")
-    cols = ["mutants", "killed", "survived", "open", "equivalent", "same code", "not built",
+    cols = ["mutants", "killed", "survived", "equivalent", "same code", "not built",
             "does not compile"]
-    names = ["mutants", "killed", "survived", "open", "equivalent", "same code", "not built",
+    names = ["mutants", "killed", "survived", "equivalent", "same code", "not built",
              "no compile"]
     lines = [f"mutation testing of {args.library}",
              f"{len(results)} mutants ({doc['set']}"
@@ -449,17 +455,14 @@ def write_report(results, families, args, seconds, stale):
     for name in sorted(families):
         lines.append(row(name, families[name]))
     lines.append(row("total", total))
-    lines += ["", "score: killed / (killed + survived + open); 'same code' compiles to the",
-              "build's own objects; 'equivalent' and 'open' survivors are listed in",
-              "tests/mutants/equivalent.txt, the open ones waiting for a case.", ""]
+    lines += ["", "score: killed / (killed + survived); 'same code' compiles to the build's",
+              "own objects; 'equivalent' survivors are listed in tests/mutants/equivalent.txt.",
+              "A mutant the plain runs pass is run again sanitized"
+              + (f" ({args.sanitized.dir})" if args.sanitized else " (not this run)") + ".", ""]
     survivors = [r for r in results if r["status"] == "survived"]
     lines.append(f"survivors not listed as equivalent: {len(survivors)}")
     for r in survivors:
         lines += [f"  {r['id']}  [{r['family']}: {r['context']}]", indent(r["diff"])]
-    waiting = [r for r in results if r["status"] == "open"]
-    lines += ["", f"open (listed, no case yet): {len(waiting)}"]
-    for r in waiting:
-        lines += [f"  {r['id']}  {r['reason']}", indent(r["diff"])]
     listed = [r for r in results if r["status"] == "equivalent"]
     lines += ["", f"equivalent (listed): {len(listed)}"]
     for r in listed:
