@@ -5,11 +5,16 @@ the behaviour catalogue and the differential mode against the real library.
 
   tools/mutate.py list [--sample N --seed S]
   tools/mutate.py show ID
-  tools/mutate.py run --build DIR [--sample N --seed S] [--jobs 8] [--only ID]...
+  tools/mutate.py run --build DIR [--sanitize-build DIR] [--sample N --seed S]
+                      [--jobs 8] [--only ID]...
 
 A mutant is killed when either run exits non-zero (a failure, a crash or a
 hang); the catalogue runs with --strict, since the faults this library mends
-are part of its behaviour. The library's own build gives the compiler commands
+are part of its behaviour. A mutant both runs pass is built again from the
+sanitize build (build/sanitize: ASan and UBSan, stopping at the first report)
+and run the same way with that build's d5813-conform and library: an
+overrun or an undefined operation that changes no result here is killed by
+the sanitizer's report. The library's own build gives the compiler commands
 (compile_commands.json) and the link command (link.txt of the Makefile
 generator); only the translation units that see the mutated file are compiled
 again, everything else links from the build's objects. A mutant whose objects
@@ -33,6 +38,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -171,6 +177,8 @@ class Build:
             sys.exit("mutate: compile_commands.json names no source of DATA5813")
         self.includes = self._includes()
         self._stripped = {}
+        self._lock = threading.Lock()
+        self.extra_flags = []  # added to every mutant's compile command
 
     def _includes(self):
         """Source -> every file of src/ it reads, from the compiler."""
@@ -212,11 +220,13 @@ class Build:
             elif a == "-I" + src_dir:
                 a = "-I" + os.path.join(tree, "src")
             cmd.append(a)
-        cmd += ["-o", obj]
+        cmd += self.extra_flags + ["-o", obj]
         return subprocess.run(cmd, cwd=directory, capture_output=True, text=True)
 
     def stripped(self, obj):
-        out = obj + ".code"
+        # A name of this thread's own: two mutants may strip one of the
+        # build's objects at once.
+        out = f"{obj}.{os.getpid()}.{threading.get_ident()}.code"
         subprocess.run(["objcopy", "--strip-debug", obj, out], check=True)
         with open(out, "rb") as f:
             data = f.read()
@@ -224,9 +234,10 @@ class Build:
         return data
 
     def original_code(self, unit):
-        if unit not in self._stripped:
-            self._stripped[unit] = self.stripped(self.units[unit][2])
-        return self._stripped[unit]
+        with self._lock:
+            if unit not in self._stripped:
+                self._stripped[unit] = self.stripped(self.units[unit][2])
+            return self._stripped[unit]
 
     def link_library(self, objects, out, soname):
         """The link command with some objects replaced, into out."""
@@ -257,12 +268,53 @@ def run_tool(cmd, timeout):
         return "timeout", out
 
 
+def build_mutant(m, number, build, tree, result, compare=True):
+    """Compiles the units that read the mutated file and links the mutant
+    library; returns its path, or None with result["status"] set."""
+    objects, same = {}, True
+    for unit in build.units_reading(m.file):
+        obj = os.path.join(tree, unit.replace("/", "_") + ".o")
+        r = build.compile(unit, tree, obj)
+        if r.returncode != 0:
+            result["status"] = "does not compile"
+            result["detail"] = r.stderr[-2000:]
+            return None
+        objects[build.units[unit][2]] = obj
+        same = same and compare and build.stripped(obj) == build.original_code(unit)
+    if same and compare:
+        result["status"] = "same code"
+        return None
+    lib = os.path.join(tree, f"libmutant_auto_{number}.so")
+    r = build.link_library(objects, lib, os.path.basename(lib))
+    if r.returncode != 0:
+        result["status"] = "does not link"
+        result["detail"] = r.stderr[-2000:]
+        return None
+    return lib
+
+
+def run_both(lib, runner, library, tree, args):
+    """The catalogue (--strict) and the differential mode on one mutant
+    library: (return code, output) of each."""
+    t = str(args.timeout)
+    # --strict: where this library mends a fault of the literal behaviour,
+    # the mended behaviour is its own and a mutant that loses it is caught.
+    cat = run_tool([runner, lib, "--strict", "--timeout", t], args.timeout * 20)
+    diff = run_tool([runner, library, "--against", lib, "--calls", str(args.calls), "--seed",
+                     str(args.diff_seed), "--timeout", t, "--reproducer",
+                     os.path.join(tree, "repro.c")], args.timeout * 20)
+    return cat, diff
+
+
+# A report of AddressSanitizer or UndefinedBehaviorSanitizer.
+SANITIZER_REPORT = re.compile(r"ERROR: AddressSanitizer|runtime error: |ERROR: LeakSanitizer")
+
+
 def evaluate(m, number, build, args, work):
     """Builds and runs one mutant; returns its result record."""
     result = {"id": m.id, "file": m.file, "line": m.line, "column": m.col, "operator": m.op,
               "context": m.context, "family": m.extra["family"], "diff": m.diff}
-    units = build.units_reading(m.file)
-    if not units:
+    if not build.units_reading(m.file):
         result["status"] = "not built"
         return result
     tree = os.path.join(work, f"m{number}")
@@ -270,45 +322,69 @@ def evaluate(m, number, build, args, work):
     try:
         with open(os.path.join(tree, m.file), "w", encoding="utf-8") as f:
             f.write(mutate_gen.apply(ROOT, m))
-        objects, same = {}, True
-        for unit in units:
-            obj = os.path.join(tree, unit.replace("/", "_") + ".o")
-            r = build.compile(unit, tree, obj)
-            if r.returncode != 0:
-                result["status"] = "does not compile"
-                result["detail"] = r.stderr[-2000:]
-                return result
-            objects[build.units[unit][2]] = obj
-            same = same and build.stripped(obj) == build.original_code(unit)
-        if same:
-            result["status"] = "same code"
+        lib = build_mutant(m, number, build, tree, result)
+        if lib is None:
             return result
-        lib = os.path.join(tree, f"libmutant_auto_{number}.so")
-        r = build.link_library(objects, lib, os.path.basename(lib))
-        if r.returncode != 0:
-            result["status"] = "does not link"
-            result["detail"] = r.stderr[-2000:]
-            return result
-        t = str(args.timeout)
-        # --strict: where this library mends a fault of the literal behaviour,
-        # the mended behaviour is its own and a mutant that loses it is caught.
-        rc_cat, out_cat = run_tool([args.runner, lib, "--strict", "--timeout", t],
-                                   args.timeout * 20)
-        rc_diff, out_diff = run_tool(
-            [args.runner, args.library, "--against", lib, "--calls", str(args.calls), "--seed",
-             str(args.diff_seed), "--timeout", t, "--reproducer", os.path.join(tree, "repro.c")],
-            args.timeout * 20)
+        (rc_cat, out_cat), (rc_diff, out_diff) = run_both(lib, args.runner, args.library, tree,
+                                                          args)
         killed_by = [name for name, rc in (("catalogue", rc_cat), ("differential", rc_diff))
                      if rc != 0]
         result["catalogue"] = rc_cat
         result["differential"] = rc_diff
+        output = {"catalogue": out_cat[-3000:], "differential": out_diff[-3000:]}
+        if not killed_by and args.sanitized:
+            killed_by, output = sanitized_stage(m, number, args, tree, result)
         result["killed_by"] = killed_by
         result["status"] = "killed" if killed_by else "survived"
         if killed_by and args.keep_output:
-            result["output"] = {"catalogue": out_cat[-3000:], "differential": out_diff[-3000:]}
+            result["output"] = output
         return result
     finally:
         shutil.rmtree(tree, ignore_errors=True)
+
+
+def sanitized_stage(m, number, args, tree, result):
+    """The same runs on the mutant built from the sanitize build; a
+    sanitizer's report kills it. Returns (killed_by, output)."""
+    san = args.sanitized
+    record = {}
+    lib = build_mutant(m, f"{number}_sanitized", san.build, tree, record, compare=False)
+    if lib is None:
+        # The plain build compiled it, so this is the sanitize build's fault.
+        result["sanitize"] = record
+        return [], {}
+    (rc_cat, out_cat), (rc_diff, out_diff) = run_both(lib, san.runner, san.library, tree, args)
+    result["sanitize"] = {"catalogue": rc_cat, "differential": rc_diff}
+    killed_by = [name for name, rc, out in (("sanitized catalogue", rc_cat, out_cat),
+                                            ("sanitized differential", rc_diff, out_diff))
+                 if rc != 0 and SANITIZER_REPORT.search(out)]
+    if not killed_by and (rc_cat != 0 or rc_diff != 0):
+        # A failure without a report: kept in the record, but no kill, since
+        # the sanitize build is unoptimised and slower under the timeouts.
+        result["sanitize"]["output"] = (out_cat + out_diff)[-3000:]
+    return killed_by, {"sanitized catalogue": out_cat[-3000:],
+                       "sanitized differential": out_diff[-3000:]}
+
+
+class Sanitized:
+    """The sanitize build: its compile and link commands, its d5813-conform
+    and its library. A sanitized mutant loads only into a sanitized runner."""
+
+    def __init__(self, build_dir, jobs):
+        self.dir = os.path.abspath(build_dir)
+        if self.dir == os.path.join(ROOT, "build", "sanitize"):
+            # The preset's own tree: configured (with the compiler commands)
+            # and brought up to date here, so the run needs no other step.
+            subprocess.run(["cmake", "--preset", "sanitize", "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"],
+                           cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(["cmake", "--build", self.dir, "--target", "DATA5813", "d5813-conform",
+                        "-j", str(jobs)], check=True, stdout=subprocess.DEVNULL)
+        self.build = Build(self.dir)
+        # GCC leaves an out-of-range real to integer conversion out of
+        # -fsanitize=undefined; the library has none, a mutant may.
+        self.build.extra_flags = ["-fsanitize=float-cast-overflow"]
+        self.runner = os.path.join(self.dir, "bin", "d5813-conform")
+        self.library = os.path.join(self.dir, "src", "libDATA5813.so")
 
 
 # --- report ------------------------------------------------------------------------
@@ -318,11 +394,12 @@ def summarise(results, entries):
     for r in results:
         if r["status"] == "survived":
             reason = equivalent_reason(entries, r["id"])
-            if reason:
-                # "open:" marks a survivor that is no equivalent but waits
-                # for a case this runner cannot give (a sanitizer's, a
-                # generator's); it is reported apart and fails nothing.
-                r["status"] = "open" if reason.startswith("open:") else "equivalent"
+            if reason and not reason.startswith("open:"):
+                r["status"] = "equivalent"
+                r["reason"] = reason
+            elif reason:
+                # A survivor marked as a known fault is still a survivor:
+                # the list holds equivalents only.
                 r["reason"] = reason
         elif r["status"] == "killed" and equivalent_reason(entries, r["id"]):
             r["listed_but_killed"] = True
@@ -331,13 +408,13 @@ def summarise(results, entries):
     families = {}
     for r in results:
         f = families.setdefault(r["family"], {"mutants": 0, "killed": 0, "survived": 0,
-                                              "open": 0, "equivalent": 0, "same code": 0,
+                                              "equivalent": 0, "same code": 0,
                                               "not built": 0,
                                               "does not compile": 0, "does not link": 0})
         f["mutants"] += 1
         f[r["status"]] += 1
     for f in families.values():
-        scored = f["killed"] + f["survived"] + f["open"]
+        scored = f["killed"] + f["survived"]
         f["score"] = round(f["killed"] / scored, 4) if scored else None
     return families
 
@@ -345,7 +422,7 @@ def summarise(results, entries):
 def write_report(results, families, args, seconds, stale):
     total = {k: sum(f[k] for f in families.values()) for k in next(iter(families.values()))
              if k != "score"} if families else {}
-    scored = total.get("killed", 0) + total.get("survived", 0) + total.get("open", 0)
+    scored = total.get("killed", 0) + total.get("survived", 0)
     total["score"] = round(total["killed"] / scored, 4) if scored else None
     doc = {
         "set": "sample" if args.sample else ("chosen" if args.only else "all"),
@@ -360,9 +437,9 @@ def write_report(results, families, args, seconds, stale):
     with open(base + ".json", "w", encoding="utf-8") as f:
         json.dump(doc, f, indent=1)
         f.write("\n")
-    cols = ["mutants", "killed", "survived", "open", "equivalent", "same code", "not built",
+    cols = ["mutants", "killed", "survived", "equivalent", "same code", "not built",
             "does not compile"]
-    names = ["mutants", "killed", "survived", "open", "equivalent", "same code", "not built",
+    names = ["mutants", "killed", "survived", "equivalent", "same code", "not built",
              "no compile"]
     lines = [f"mutation testing of {args.library}",
              f"{len(results)} mutants ({doc['set']}"
@@ -378,17 +455,14 @@ def write_report(results, families, args, seconds, stale):
     for name in sorted(families):
         lines.append(row(name, families[name]))
     lines.append(row("total", total))
-    lines += ["", "score: killed / (killed + survived + open); 'same code' compiles to the",
-              "build's own objects; 'equivalent' and 'open' survivors are listed in",
-              "tests/mutants/equivalent.txt, the open ones waiting for a case.", ""]
+    lines += ["", "score: killed / (killed + survived); 'same code' compiles to the build's",
+              "own objects; 'equivalent' survivors are listed in tests/mutants/equivalent.txt.",
+              "A mutant the plain runs pass is run again sanitized"
+              + (f" ({args.sanitized.dir})" if args.sanitized else " (not this run)") + ".", ""]
     survivors = [r for r in results if r["status"] == "survived"]
     lines.append(f"survivors not listed as equivalent: {len(survivors)}")
     for r in survivors:
         lines += [f"  {r['id']}  [{r['family']}: {r['context']}]", indent(r["diff"])]
-    waiting = [r for r in results if r["status"] == "open"]
-    lines += ["", f"open (listed, no case yet): {len(waiting)}"]
-    for r in waiting:
-        lines += [f"  {r['id']}  {r['reason']}", indent(r["diff"])]
     listed = [r for r in results if r["status"] == "equivalent"]
     lines += ["", f"equivalent (listed): {len(listed)}"]
     for r in listed:
@@ -435,6 +509,7 @@ def cmd_run(args):
                                                                 "libDATA5813.so"))
     args.runner = os.path.abspath(args.runner or os.path.join(args.build, "bin", "d5813-conform"))
     build = Build(args.build)
+    args.sanitized = Sanitized(args.sanitize_build, args.jobs) if args.sanitize_build else None
     mutants = mutant_set(args)
     entries = read_equivalent(args.equivalent)
     all_ids = [m.id for m in mutate_gen.all_mutants(ROOT)[0]]
@@ -450,6 +525,16 @@ def cmd_run(args):
         check = evaluate(probe, "unchanged", build, args, work)
         if check["status"] != "same code":
             sys.exit(f"mutate: the unchanged sources do not rebuild to the same code ({check})")
+        if args.sanitized:
+            # ... and the sanitized pipeline passes them.
+            tree = os.path.join(work, "unchanged")
+            shutil.copytree(os.path.join(ROOT, "src"), os.path.join(tree, "src"))
+            check = {}
+            killed_by, output = sanitized_stage(probe, "unchanged", args, tree, check)
+            if killed_by or check["sanitize"].get("catalogue") != 0 or check["sanitize"].get(
+                    "differential") != 0:
+                sys.exit(f"mutate: the unchanged sources fail the sanitized runs ({check}, "
+                         f"{output})")
         results = [None] * len(mutants)
         done = 0
         with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
@@ -485,6 +570,9 @@ def main():
     run.add_argument("--build", required=True, help="the library's build directory")
     run.add_argument("--library", help="the real library (default: the build's)")
     run.add_argument("--runner", help="d5813-conform (default: the build's)")
+    run.add_argument("--sanitize-build", metavar="DIR",
+                     help="the sanitize build the plain runs' survivors are built with "
+                     "(build/sanitize is configured and built as needed)")
     run.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 1))
     run.add_argument("--calls", type=int, default=100000, help="differential calls per mutant")
     run.add_argument("--diff-seed", type=int, default=1, help="seed of the differential run")

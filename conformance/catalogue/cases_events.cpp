@@ -250,6 +250,24 @@ void trace_mix_wide_run(Ctx& c) {
     extract(c, 2, 0, 16, want, 17);
 }
 
+// Event numbers spanning exactly 1024 values, then 1025: the widest run of
+// the table by event number and the narrowest past it give the same matches.
+// Entries of another slot and of events outside the run match nothing.
+void trace_mix_span_1024(Ctx& c) {
+    D5813_NEED_EVENTS(c);
+    c.api.d2_dw_current(2, 1);
+    const int16_t events[4] = {100, 600, 1123, 1124};
+    for (int k = 0; k < 4; ++k) c.host.set<int16_t>(2, off::event(k + 1), events[k]);
+    set_mix(c, 0, 2, 100, 7);
+    set_mix(c, 1, 0, 600, 9);
+    set_mix(c, 2, 2, 1123, 8);
+    set_mix(c, 3, 2, 1124, 10);
+    set_mix(c, 4, 2, 99, 11);
+    set_mix_count(c, 5);
+    extract(c, 2, 0, 3, {{2, 1, 7}, {2, 2, kFill}, {2, 3, 8}}, 3);
+    extract(c, 2, 0, 4, {{2, 1, 7}, {2, 2, kFill}, {2, 3, 8}, {2, 4, 10}}, 4);
+}
+
 void trace_mix_one_entry(Ctx& c) {
     D5813_NEED_EVENTS(c);
     c.api.d2_dw_current(3, 1);
@@ -406,6 +424,8 @@ void add_event_cases(std::vector<Case>& cases) {
                      trace_mix_wide_run});
     cases.push_back(
         {f, "trace-mix mode with a single mix entry", nullptr, false, trace_mix_one_entry});
+    cases.push_back({f, "trace-mix mode over event numbers spanning 1024 and 1025 values", nullptr,
+                     false, trace_mix_span_1024});
     cases.push_back({f, "event entry 166 is read to the end of its room", nullptr, false,
                      last_entry_of_the_room});
     cases.push_back({f, "mixed event table accessors", nullptr, false, mix_accessors});

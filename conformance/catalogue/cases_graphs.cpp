@@ -363,6 +363,26 @@ void scale_edges(Ctx& c) {
     }
 }
 
+// Ranges whose difference overflows, measured by halves: the fifth on and
+// next to 5 x 1e307, where the step turns from 5e307 to 1e308, and a smaller
+// end at every magnitude that still overflows.
+struct HalvesVector {
+    uint64_t max, min, step, lower, literal_step, literal_lower;
+};
+constexpr HalvesVector kHalvesVectors[] = {
+#include "vectors/graph_scale_halves.inc"
+};
+
+void scale_halves(Ctx& c) {
+    D5813_NEED_SCALE(c);
+    for (const auto& v : kHalvesVectors) {
+        const Literal literal{from_bits(v.literal_step), from_bits(v.literal_lower)};
+        scale_of(c, from_bits(v.max), from_bits(v.min), from_bits(v.step), from_bits(v.lower),
+                 &literal);
+        if (c.failed()) return;
+    }
+}
+
 void scale_examples(Ctx& c) {
     D5813_NEED_SCALE(c);
     const double nan = from_bits(0x7ff8000000000000ull);
@@ -512,6 +532,9 @@ void add_graph_scale_cases(std::vector<Case>& cases) {
     cases.push_back({f, "infinite ranges, underflow and quotients beyond int32",
                      "out-of-range real to integer conversion and steps of no range", false,
                      scale_limits});
+    cases.push_back({f, "ranges beyond the largest double, measured by halves",
+                     "an infinite difference: step 0, then a second pass from -0", false,
+                     scale_halves});
 }
 
 void add_spectral_cases(std::vector<Case>& cases) {

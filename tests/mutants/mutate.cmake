@@ -1,9 +1,11 @@
 # Mutation testing (tools/mutate.py): every single-fault mutant of src/ built
 # as a library from this build's compile and link commands and run through
 # d5813-conform, the catalogue and the differential mode against this build's
-# library. `mutate` runs the whole set, `mutate_sample` the seeded sample the
-# test command runs; each fails on a survivor that tests/mutants/equivalent.txt
-# does not list. Native Linux builds with the Makefile generator only: the
+# library. A mutant both runs pass is built again from the sanitize preset's
+# tree (configured and built by the run as needed) and run there: a sanitizer
+# report kills it. `mutate` runs the whole set, `mutate_sample` the seeded
+# sample the test command runs; each fails on a survivor that
+# tests/mutants/equivalent.txt does not list. Native Linux builds with the Makefile generator only: the
 # DLL's mutants would need a Windows runner per mutant.
 if(WIN32 OR CMAKE_CROSSCOMPILING OR D5813_SANITIZED OR NOT CMAKE_GENERATOR MATCHES "Makefiles")
   return()
@@ -17,11 +19,14 @@ endif()
 set_property(TARGET DATA5813 PROPERTY EXPORT_COMPILE_COMMANDS ON)
 
 set(D5813_MUTATE_JOBS 8 CACHE STRING "Parallel mutants of the mutate targets")
+set(D5813_MUTATE_SANITIZE_BUILD ${PROJECT_SOURCE_DIR}/build/sanitize CACHE PATH
+    "Sanitize build the survivors of the plain runs are built with")
 # The test command's seeded sample: about three minutes on 8 cores.
 set(D5813_MUTATE_SAMPLE 1000)
 set(_mutate ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/mutate.py run
     --build ${CMAKE_BINARY_DIR} --library $<TARGET_FILE:DATA5813>
-    --runner $<TARGET_FILE:d5813-conform> --jobs ${D5813_MUTATE_JOBS})
+    --runner $<TARGET_FILE:d5813-conform> --jobs ${D5813_MUTATE_JOBS}
+    --sanitize-build ${D5813_MUTATE_SANITIZE_BUILD})
 add_custom_target(mutate
   COMMAND ${_mutate}
   DEPENDS DATA5813 d5813-conform
