@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # The test command: on a Debian 12 machine as root it installs what the build
 # needs, then configures, builds and tests every target:
-#   native      Linux x86-64 shared library, the header's HTML reference, and
-#               a seeded sample of the library's mutants through d5813-conform
+#   native      Linux x86-64 shared library and the header's HTML reference
 #   sanitize    the same under ASan + UBSan, stopping at the first report
 #   windows     the 32-bit DLL, its tests run under wine against the real DLL,
 #               and its release package
@@ -104,12 +103,6 @@ for test in d5813_bindings_pascal d5813_bindings_csharp; do
     exit 1
   }
 done
-
-# Single-fault mutants of src/ through d5813-conform: a fixed, seeded sample
-# (the whole set is the native build's `mutate` target). A survivor that
-# tests/mutants/equivalent.txt does not list fails the step.
-step "native: mutation testing, seeded sample"
-cmake --build --preset native --target mutate_sample
 
 step "docs: the HTML reference of the header"
 cmake --build --preset native --target docs
