@@ -113,7 +113,9 @@ def run(command):
     return subprocess.run(command, check=True, capture_output=True, text=True).stdout
 
 
-def check_dll(rows, dll, objdump, problems):
+def export_directory(dll, objdump):
+    """The DLL's export directory: objdump's text, the address of each
+    ordinal and the ordinal of each name."""
     dump = run([objdump, "-p", dll])
     base = int(re.search(r"Ordinal Base\s+(\d+)", dump).group(1))
     addresses = {}
@@ -123,15 +125,24 @@ def check_dll(rows, dll, objdump, problems):
     names = {}
     for m in re.finditer(r"^\s*\[\s*(\d+)\]\s+(\S+)\s*$", table, re.M):
         names[m.group(2)] = int(m.group(1)) + base
+    return dump, addresses, names
+
+
+def compare_names(names, expected, problems):
+    """Names the DLL exports against the names and ordinals expected."""
+    for name in sorted(set(names) - set(expected)):
+        problems.append(f"DLL exports {name}, which is not in the table")
+    for name in sorted(set(expected) - set(names)):
+        problems.append(f"DLL does not export {name}")
+    for name in sorted(set(names) & set(expected)):
+        if names[name] != expected[name]:
+            problems.append(f"DLL exports {name} at ordinal {names[name]}, table says {expected[name]}")
+
+
+def check_dll(rows, dll, objdump, problems):
+    dump, addresses, names = export_directory(dll, objdump)
     expected = {r.export: r.ordinal for r in rows}
-    if names != expected:
-        for name in sorted(set(names) - set(expected)):
-            problems.append(f"DLL exports {name}, which is not in the table")
-        for name in sorted(set(expected) - set(names)):
-            problems.append(f"DLL does not export {name}")
-        for name in sorted(set(names) & set(expected)):
-            if names[name] != expected[name]:
-                problems.append(f"DLL exports {name} at ordinal {names[name]}, table says {expected[name]}")
+    compare_names(names, expected, problems)
     unnamed = {o for o, rva in addresses.items() if rva} - set(names.values())
     for ordinal in sorted(unnamed):
         problems.append(f"DLL exports ordinal {ordinal} without a name")
@@ -157,15 +168,7 @@ def plain(export):
 
 
 def check_dll64(rows, dll, objdump, problems):
-    dump = run([objdump, "-p", dll])
-    base = int(re.search(r"Ordinal Base\s+(\d+)", dump).group(1))
-    addresses = {}
-    for m in re.finditer(r"^\s*\[\s*\d+\]\s*\+base\[\s*(\d+)\]\s+([0-9a-fA-F]+)\s+Export RVA", dump, re.M):
-        addresses[int(m.group(1))] = int(m.group(2), 16)
-    table = dump.split("[Ordinal/Name Pointer] Table", 1)[1]
-    names = {}
-    for m in re.finditer(r"^\s*\[\s*(\d+)\]\s+(\S+)\s*$", table, re.M):
-        names[m.group(2)] = int(m.group(1)) + base
+    dump, addresses, names = export_directory(dll, objdump)
 
     # The plain name of each row; a name several rows would take belongs to
     # the row whose C name it is, and the others go by ordinal.
@@ -181,14 +184,7 @@ def check_dll64(rows, dll, objdump, problems):
         expected[name] = owners[0].ordinal
         by_ordinal_only += [r for r in group if r is not owners[0]]
 
-    if names != expected:
-        for name in sorted(set(names) - set(expected)):
-            problems.append(f"DLL exports {name}, which is not in the table")
-        for name in sorted(set(expected) - set(names)):
-            problems.append(f"DLL does not export {name}")
-        for name in sorted(set(names) & set(expected)):
-            if names[name] != expected[name]:
-                problems.append(f"DLL exports {name} at ordinal {names[name]}, table says {expected[name]}")
+    compare_names(names, expected, problems)
     unnamed = {o for o, rva in addresses.items() if rva} - set(names.values())
     for r in by_ordinal_only:
         if r.ordinal not in unnamed:
