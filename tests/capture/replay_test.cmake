@@ -179,3 +179,46 @@ assert any("sc_vshift (26840)" in x for x in d["differences"]), d
 if(NOT _py EQUAL 0)
   message(FATAL_ERROR "field_off.json: ${_err}")
 endif()
+
+# The reproducer: the divergent call as a C program, compiled and run. It
+# shows the divergence against the mutant (a non-zero status) and passes
+# against the real library.
+if(NOT DEFINED COMPILER)
+  return()
+endif()
+separate_arguments(_flags UNIX_COMMAND "${FLAGS}")
+set(_libs "")
+if(LIBS)
+  set(_libs -l${LIBS})
+endif()
+foreach(_case "field_off|host|7|1" "distance_order|demo|[0-9]+|1" "crash_on_input|host|13|crash")
+  string(REPLACE "|" ";" _case "${_case}")
+  list(GET _case 0 _name)
+  list(GET _case 1 _capture)
+  list(GET _case 2 _call)
+  list(GET _case 3 _status)
+  replay(1 --replay ${_capture}.d5813cap ${MUTANT_${_name}} --reproducer repro_${_name}.c)
+  expect("\nreproducer: repro_${_name}.c \\(calls (${_call}) to ${_call} after the setup calls\\)\n")
+  set(_exe ${WORK}/repro_${_name}${EXE_SUFFIX})
+  execute_process(COMMAND ${COMPILER} ${_flags} -std=c99 -Wall -Wextra -Werror -o ${_exe}
+                          ${WORK}/repro_${_name}.c ${_libs}
+                  RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
+  set(_what "the reproducer of ${_name}")
+  if(NOT _rc EQUAL 0)
+    fail("it does not compile")
+  endif()
+  execute_process(COMMAND ${_emulator} ${_exe} ${MUTANT_${_name}} RESULT_VARIABLE _rc
+                  OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
+  if(_status STREQUAL "crash")
+    if(_rc EQUAL 0 OR NOT _out MATCHES "(^|\n)call ${_call}: _dg_WavelenToPosition@8\n$")
+      fail("against the mutant, status ${_rc}: no crash in call ${_call}")
+    endif()
+  elseif(NOT _rc EQUAL 1 OR NOT _out MATCHES "\ncall [0-9]+: [^\n]+ in the capture, [^\n]+ here\nthe library differs from the capture\n")
+    fail("against the mutant, status ${_rc}: the divergence is not shown")
+  endif()
+  execute_process(COMMAND ${_emulator} ${_exe} ${REAL} RESULT_VARIABLE _rc
+                  OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
+  if(NOT _rc EQUAL 0 OR NOT _out MATCHES "\nthe library agrees with the capture\n$")
+    fail("against the real library, status ${_rc}")
+  endif()
+endforeach()
