@@ -74,6 +74,11 @@ std::vector<std::string> ReplayMemory::image(const Image& im, bool check) {
     return found;
 }
 
+void ReplayMemory::release(const Release& release) {
+    model.apply(release);
+    owned.erase({release.kind, release.index});
+}
+
 void ReplayMemory::write(const std::vector<Run>& runs) {
     model.apply(runs);
     for (const Run& r : runs) {

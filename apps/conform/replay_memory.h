@@ -30,7 +30,10 @@ public:
     // library area its content once it is known. With check, a known area
     // whose content differs gives the lines that say how.
     std::vector<std::string> image(const d5813_capture::Image& image, bool check);
-    void release(const d5813_capture::Release& release) { model.apply(release); }
+    // A region no longer followed: a record no slot holds, a capability
+    // table replaced. Its memory goes, so a library that still reaches it
+    // faults in the call that does.
+    void release(const d5813_capture::Release& release);
     // Runs of bytes, into the model and into the memory.
     void write(const std::vector<d5813_capture::Run>& runs);
     void write_model(const std::vector<d5813_capture::Run>& runs) { model.apply(runs); }

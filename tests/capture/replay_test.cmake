@@ -166,7 +166,7 @@ assert "divergence" not in r, r
 if(NOT _py EQUAL 0)
   message(FATAL_ERROR "host.json: ${_err}")
 endif()
-replay(1 --replay host.d5813cap ${MUTANT_field_off} --json field_off.json)
+replay(1 --replay host.d5813cap ${MUTANT_field_off} --json field_off.json --junit field_off.xml)
 execute_process(COMMAND ${PYTHON} -c [[
 import json, sys
 r = json.load(open(sys.argv[1]))
@@ -175,7 +175,12 @@ assert r["result"] == "diverges" and r["replayed"] == 6, r
 assert d["sequence"] == 7 and d["thread"] == 1 and d["export"] == "_d2_sc_vshift@12", d
 assert d["arguments"] == ["1", "12345", "1"], d
 assert any("sc_vshift (26840)" in x for x in d["differences"]), d
-]] ${WORK}/field_off.json RESULT_VARIABLE _py ERROR_VARIABLE _err)
+import xml.dom.minidom as m
+t = m.parse(sys.argv[2]).getElementsByTagName("testcase")
+assert len(t) == 1, t
+f = t[0].getElementsByTagName("failure")
+assert len(f) == 1 and "call 7, thread 1: _d2_sc_vshift@12" in f[0].firstChild.data, f
+]] ${WORK}/field_off.json ${WORK}/field_off.xml RESULT_VARIABLE _py ERROR_VARIABLE _err)
 if(NOT _py EQUAL 0)
   message(FATAL_ERROR "field_off.json: ${_err}")
 endif()
