@@ -144,6 +144,18 @@ std::string runs_code(const char* what, const std::string& call, int region, uin
 const char* kHelpers = R"(
 static int failed;
 
+#if defined(_WIN32)
+/* A fault inside the library ends the program with its code, without a
+ * crash dialog or debugger. */
+static LONG WINAPI ended(EXCEPTION_POINTERS* e) {
+    printf("the call ended with exception 0x%08lx\n",
+           (unsigned long)e->ExceptionRecord->ExceptionCode);
+    fflush(stdout);
+    ExitProcess(3);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+#endif
+
 static inline void put(Side* s, int r, size_t offset, const char* bytes, size_t n) {
     memcpy(s->base[r] + offset, bytes, n);
 }
@@ -393,6 +405,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 #if defined(_WIN32)
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    SetUnhandledExceptionFilter(ended);
     s->lib = (void*)LoadLibraryA(argv[1]);
 #else
     s->lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);

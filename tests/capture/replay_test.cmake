@@ -215,7 +215,8 @@ foreach(_case "field_off|host|7|1" "distance_order|demo|[0-9]+|1" "crash_on_inpu
   execute_process(COMMAND ${_emulator} ${_exe} ${MUTANT_${_name}} RESULT_VARIABLE _rc
                   OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
   if(_status STREQUAL "crash")
-    if(_rc EQUAL 0 OR NOT _out MATCHES "(^|\n)call ${_call}: _dg_WavelenToPosition@8\n$")
+    if(_rc EQUAL 0 OR NOT _out MATCHES "(^|\n)call ${_call}: _dg_WavelenToPosition@8\n"
+       OR _out MATCHES "agrees")
       fail("against the mutant, status ${_rc}: no crash in call ${_call}")
     endif()
   elseif(NOT _rc EQUAL 1 OR NOT _out MATCHES "\ncall [0-9]+: [^\n]+ in the capture, [^\n]+ here\nthe library differs from the capture\n")
