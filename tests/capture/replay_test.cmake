@@ -155,6 +155,39 @@ expect("cannot replay [^\n]*: not a capture file")
 replay(3 --replay host.d5813cap ${WORK}/no-such-library)
 expect("cannot load [^\n]*no-such-library")
 
+# Another export table: replayed by ordinal, with a note; a call of an
+# ordinal this runner's table lacks cannot be replayed. (The header's
+# fingerprint, or the first call's ordinal, changed and the frame's CRC
+# made again.)
+execute_process(COMMAND ${PYTHON} -c [[
+import struct, sys, zlib
+d = bytearray(open(sys.argv[1], 'rb').read())
+def frames():
+    at = 8
+    while at + 8 <= len(d):
+        n = struct.unpack_from('<I', d, at)[0]
+        yield at + 4, n
+        at += 8 + n
+def patch(body, n, offset, fmt, value):
+    struct.pack_into(fmt, d, body + offset, value)
+    struct.pack_into('<I', d, body + n, zlib.crc32(bytes(d[body:body + n])))
+body, n = next(frames())
+patch(body, n, 5, '<I', 0x12345678)
+open(sys.argv[2], 'wb').write(d)
+call = next((b, k) for b, k in frames() if d[b] == 3)
+patch(call[0], call[1], 2, '<H', 999)
+open(sys.argv[3], 'wb').write(d)
+]] ${WORK}/host.d5813cap ${WORK}/other_table.d5813cap ${WORK}/no_ordinal.d5813cap
+  RESULT_VARIABLE _py ERROR_VARIABLE _err)
+if(NOT _py EQUAL 0)
+  message(FATAL_ERROR "cannot patch the capture: ${_err}")
+endif()
+replay(0 --replay other_table.d5813cap ${REAL})
+expect("\nnote: the capture's export table is not this runner's \\(fingerprint 12345678, this runner's [0-9a-f]+\\): its calls are replayed by ordinal\n")
+expect("\nreplayed 18 calls, 0 skipped: every call agrees\n")
+replay(3 --replay no_ordinal.d5813cap ${REAL})
+expect("cannot replay [^\n]*: call 1 is of ordinal 999, which this runner's table lacks\n")
+
 # The JSON report.
 execute_process(COMMAND ${PYTHON} -c [[
 import json, sys
