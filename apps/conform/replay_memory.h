@@ -44,6 +44,8 @@ public:
     bool learn(const d5813_capture::Ref& ref, uintptr_t address, bool check,
                std::vector<std::string>& differences);
     bool area_known(uint8_t kind) const;
+    // Whether the model holds a region of the kind.
+    bool holds(uint8_t kind) const;
     // The address of area 0 of a kind (search: the first work area).
     void set_area(uint8_t kind, uintptr_t base);
     // Every region the model holds, written into the memory.

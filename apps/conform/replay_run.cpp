@@ -158,12 +158,14 @@ private:
             report_line("diff " + std::to_string(index) + " " + hex(l));
     }
 
-    // Library areas the capture has images of but no call of the range
-    // handed out: the exports that hand them out give them.
+    // Library areas the capture has images of before its first call (a
+    // trimmed capture's) but no call of the range hands out: the exports
+    // that hand them out give them. The others are found as the capture's
+    // calls hand them out.
     void find_areas() {
         const uint8_t kinds[] = {kRegionMix, kRegionGraph, kRegionMatrix, kRegionSearch};
         for (std::size_t k = 0; k < std::size(kinds); ++k) {
-            if (memory.area_known(kinds[k])) continue;
+            if (memory.area_known(kinds[k]) || !memory.holds(kinds[k])) continue;
             const int fn = find_export_index(kAreas[k].key);
             if (fn < 0 || !exports()[static_cast<std::size_t>(fn)].present(side.api)) continue;
             if (unsigned char* at = handed_out(side, fn))
