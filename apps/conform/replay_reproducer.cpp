@@ -195,14 +195,14 @@ static inline void put_want(size_t offset, const char* bytes, size_t n) {
 
 /* The region's n bytes from offset against want, bytes skip..skip_end
  * aside (a record's addresses of the captured process). */
-static inline void expect_region(Side* s, int call, int r, size_t offset, size_t n, size_t skip,
-                                 size_t skip_end) {
+static inline void expect_region(Side* s, int call, const char* name, int r, size_t offset,
+                                 size_t n, size_t skip, size_t skip_end) {
     size_t k;
     for (k = 0; k < n; ++k) {
         if (k >= skip && k < skip_end) continue;
         if (s->base[r][offset + k] != want[k]) {
-            printf("call %d: %s byte %u: 0x%02x in the capture, 0x%02x here\n", call,
-                   region_names[r], (unsigned)k, want[k], s->base[r][offset + k]);
+            printf("call %d: %s byte %u: 0x%02x in the capture, 0x%02x here\n", call, name,
+                   (unsigned)k, want[k], s->base[r][offset + k]);
             failed = 1;
             return;
         }
@@ -419,8 +419,9 @@ std::string program(const ReplayOptions& o, const Capture& cap, const ReplayOutc
         memory += "    /* " + replay_region_name(key.first, key.second) +
                   " */\n    memset(want, 0, " + std::to_string(bytes.size()) + ");\n" +
                   runs_code("put_want", "", 0, 0, bytes, false, false) + "    expect_region(s, " +
-                  std::to_string(divergent.sequence) + ", " + std::to_string(at.region) + ", " +
-                  std::to_string(at.v) + ", " + std::to_string(bytes.size()) + ", " +
+                  std::to_string(divergent.sequence) + ", \"" +
+                  replay_region_name(key.first, key.second) + "\", " + std::to_string(at.region) +
+                  ", " + std::to_string(at.v) + ", " + std::to_string(bytes.size()) + ", " +
                   std::to_string(record ? skip_from : 0) + ", " +
                   std::to_string(record ? skip_to : 0) + ");\n";
     }

@@ -88,6 +88,9 @@ public:
         for (const Frame& f : cap.frames) {
             if (f.type == kFrameImage) {
                 const Image& im = cap.images[f.index];
+                // An area the capture knows before any call of it hands it
+                // out (the search work areas of d_SearworkCopy5813).
+                if (!prologue) find_areas(im.kind);
                 const std::vector<std::string> found = memory.image(im, !prologue);
                 if (!found.empty()) {
                     const std::size_t next = next_call(f);
@@ -110,7 +113,7 @@ public:
                 // The range begins: the library's state is set; its areas
                 // get the memory as the range's first call found it.
                 prologue = false;
-                find_areas();
+                find_areas(0);
                 memory.write_all();
             }
             if (c.flags & (kCallNoLibrary | kCallUnresolved | kCallTruncated)) {
@@ -158,14 +161,16 @@ private:
             report_line("diff " + std::to_string(index) + " " + hex(l));
     }
 
-    // Library areas the capture has images of before its first call (a
-    // trimmed capture's) but no call of the range hands out: the exports
-    // that hand them out give them. The others are found as the capture's
-    // calls hand them out.
-    void find_areas() {
+    // Library areas the capture has images of before a call of the range
+    // hands them out (a trimmed capture's, or areas a call names by
+    // number): the exports that hand them out give them. The others are
+    // found as the capture's calls hand them out. `only`: one kind, or 0
+    // for every kind the model holds.
+    void find_areas(uint8_t only) {
         const uint8_t kinds[] = {kRegionMix, kRegionGraph, kRegionMatrix, kRegionSearch};
         for (std::size_t k = 0; k < std::size(kinds); ++k) {
-            if (memory.area_known(kinds[k]) || !memory.holds(kinds[k])) continue;
+            if (only != 0 && kinds[k] != only) continue;
+            if (memory.area_known(kinds[k]) || (only == 0 && !memory.holds(kinds[k]))) continue;
             const int fn = find_export_index(kAreas[k].key);
             if (fn < 0 || !exports()[static_cast<std::size_t>(fn)].present(side.api)) continue;
             if (unsigned char* at = handed_out(side, fn))

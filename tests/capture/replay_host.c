@@ -13,6 +13,7 @@ static int32_t logdata[2][16], lindata[2][16];
 
 int main(void) {
     int slot, i;
+    int32_t* work;
     int32_t r = 0;
     double d = 0, high = 10, low = 2, both = 0;
     d_ini_commem();
@@ -43,6 +44,12 @@ int main(void) {
     /* One variable for both ends of the range: the minimum is written last. */
     dg_cdMaxMin(&high, &low, 1);
     dg_cdMaxMin(&both, &both, 0);
-    printf("%ld %.17g %g\n", (long)r, d, both);
+    /* Search work areas: two the host names by number only, then one by
+     * its address, written, and copied. */
+    r += d_SearworkCopy5813(7, 6);
+    work = (int32_t*)d_autowork(0);
+    work[3] = 77;
+    r += d_SearworkCopy5813(5, 0);
+    printf("%ld %.17g %g %d\n", (long)r, d, both, (int)work[D5813_SEARCH_AREA_WORDS * 5 + 3]);
     return 0;
 }

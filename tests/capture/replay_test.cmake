@@ -82,7 +82,7 @@ calls_of(demo.d5813cap _demo_calls)
 replay(0 --replay demo.d5813cap ${REAL})
 expect("\nreplayed ${_demo_calls} calls, 0 skipped: every call agrees\n")
 replay(0 --replay host.d5813cap ${REAL} --json host.json)
-expect("\nreplayed 20 calls, 0 skipped: every call agrees\n")
+expect("\nreplayed 23 calls, 0 skipped: every call agrees\n")
 
 # Each fault at the host's call that reaches it, named; the calls before it agree.
 set(_cases
@@ -127,10 +127,14 @@ expect("\ndivergence at call [0-9]+, thread 1: _dg_saGetSpectralAtt@4\\(host:0x[
 replay(0 --replay host.d5813cap ${REAL} --calls 4-8)
 expect("\nreplayed 5 calls, 0 skipped, after 3 setup calls: every call agrees\n")
 replay(0 --replay host.d5813cap ${REAL} --calls 16-)
-expect("\nreplayed 5 calls, 0 skipped, after 3 setup calls: every call agrees\n")
+expect("\nreplayed 8 calls, 0 skipped, after 3 setup calls: every call agrees\n")
 replay(1 --replay host.d5813cap ${MUTANT_field_off} --calls 7)
 expect("\ndivergence at call 7, thread 1: _d2_sc_vshift@12\\(1, 12345, 1\\)\n")
 expect("\n0 calls agreed before it, after 3 setup calls\n")
+# The search work areas as the last call found them, found through the
+# export that hands them out.
+replay(0 --replay host.d5813cap ${REAL} --calls 23)
+expect("\nreplayed 1 call, 0 skipped, after 4 setup calls: every call agrees\n")
 replay(0 --replay demo.d5813cap ${REAL} --calls 300-400)
 expect("\nreplayed 101 calls, 0 skipped, after [0-9]+ setup calls: every call agrees\n")
 replay(2 --replay host.d5813cap ${REAL} --calls 8-4)
@@ -184,7 +188,7 @@ if(NOT _py EQUAL 0)
 endif()
 replay(0 --replay other_table.d5813cap ${REAL})
 expect("\nnote: the capture's export table is not this runner's \\(fingerprint 12345678, this runner's [0-9a-f]+\\): its calls are replayed by ordinal\n")
-expect("\nreplayed 20 calls, 0 skipped: every call agrees\n")
+expect("\nreplayed 23 calls, 0 skipped: every call agrees\n")
 replay(3 --replay no_ordinal.d5813cap ${REAL})
 expect("cannot replay [^\n]*: call 1 is of ordinal 999, which this runner's table lacks\n")
 
@@ -193,7 +197,7 @@ execute_process(COMMAND ${PYTHON} -c [[
 import json, sys
 r = json.load(open(sys.argv[1]))
 assert r["mode"] == "replay" and r["result"] == "agrees", r
-assert r["calls"] == 20 and r["replayed"] == 20 and r["skipped"] == 0, r
+assert r["calls"] == 23 and r["replayed"] == 23 and r["skipped"] == 0, r
 assert "divergence" not in r, r
 ]] ${WORK}/host.json RESULT_VARIABLE _py ERROR_VARIABLE _err)
 if(NOT _py EQUAL 0)
