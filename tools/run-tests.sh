@@ -4,7 +4,7 @@
 #   native      Linux x86-64 shared library and the header's HTML reference
 #   sanitize    the same under ASan + UBSan, stopping at the first report
 #   windows     the 32-bit DLL, its tests run under wine against the real DLL,
-#               and its release package
+#               and its release package; its captures then replay natively
 #   windows-x64 the same for the 64-bit DLL under 64-bit wine
 #   user        plain Release builds as a user makes them, GCC and clang
 #   tsan        the thread check under ThreadSanitizer
@@ -93,6 +93,9 @@ python3 fuzz/make_corpus.py --check
 python3 tools/gen_bindings.py --check
 python3 tools/gen_decade_vectors.py --check
 
+# Each build's tests replay the captures that the builds before it made (the
+# wine ones on Linux, the native one under wine): none has run yet.
+export D5813_FOREIGN_CAPTURES=skip
 run_preset native
 # The Pascal and C# hosts are built only where fpc and mono are found; here they
 # must have run.
@@ -112,7 +115,12 @@ run_preset sanitize
 step "wine prefix"
 wineboot --init >/dev/null 2>&1 || true
 wineserver -w || true
+# From here on the native build's capture is there, and after the windows
+# build the wine ones: a missing one fails.
+export D5813_FOREIGN_CAPTURES=required
 run_preset windows
+step "windows: its captures replayed against the native library"
+run_ctest --preset native -R '^d5813_capture_replay_foreign$'
 # The Visual Studio hosts are built only where lld-link and llvm-dlltool are
 # found; here they must have run.
 windows_tests=$(ctest --preset windows -N)
