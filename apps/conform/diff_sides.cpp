@@ -118,6 +118,8 @@ const Built& built() {
     return b;
 }
 
+}  // namespace
+
 // Calls an export with every argument zero or null, except cell arguments,
 // which get a pointer variable of the host's; the address it hands out.
 unsigned char* handed_out(Side& s, int fn) {
@@ -140,8 +142,6 @@ unsigned char* handed_out(Side& s, int fn) {
     if (o.region == kRaw) return reinterpret_cast<unsigned char*>(static_cast<uintptr_t>(o.v));
     return s.base[o.region] + o.v;
 }
-
-}  // namespace
 
 std::size_t region_bytes(int r) {
     if (r < kBuffer0) return kRecordBytes;

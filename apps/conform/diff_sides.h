@@ -106,6 +106,10 @@ std::string step_text(const Step& step);
 // (null for every other pointer); false for an export that registers none.
 bool registration_args(const Export& e, int region, std::array<Arg, kMaxParams>& args);
 
+// Calls export `fn` with every argument zero or null, a cell argument given
+// a pointer variable of the caller's: the address it hands out, or null.
+unsigned char* handed_out(Side& s, int fn);
+
 // Loads the library, binds it, and gives it host memory of its own.
 bool open_side(Side& s, const std::string& path, std::string& error);
 // The library back to the state of a fresh load through its exports, the

@@ -16,6 +16,7 @@
 #include "child_process.h"
 #include "data5813.h"
 #include "differential.h"
+#include "replay.h"
 #include "report.h"
 
 #if defined(_WIN32)
@@ -33,10 +34,12 @@ const char* kUsage =
     "                     [--junit FILE] [--timeout SECONDS] [--list]\n"
     "       d5813-conform [LIBRARY] --against OTHER [--seed N] [--calls N]\n"
     "                     [--full-every N] [--reproducer FILE]\n"
+    "       d5813-conform --replay CAPTURE [LIBRARY] [--calls A-B|A-|N]\n"
+    "                     [--reproducer FILE] [--json FILE] [--timeout SECONDS]\n"
     "       d5813-conform --version\n"
     "LIBRARY defaults to the DATA5813 library beside this program, else the one\n"
     "on the loader path. Exit status: 0 all pass, 1 anything fails, 2 bad usage,\n"
-    "3 the library cannot be loaded.\n";
+    "3 the library (or the capture to replay) cannot be loaded.\n";
 
 int usage(const char* why) {
     std::fprintf(stderr, "d5813-conform: %s\n%s", why, kUsage);
@@ -308,6 +311,8 @@ int list_cases() {
 
 int run(int argc, char** argv) {
     std::string library, against, json, junit, child_family, reproducer, channel, shared;
+    std::string replay, calls_text;
+    bool replay_child = false;
     std::vector<std::string> only;
     bool strict = false, list = false, child = false, diff_child = false;
     double timeout = 20.0;
@@ -356,10 +361,11 @@ int run(int argc, char** argv) {
                         [](const char* s, char** e) { return std::strtoull(s, e, 0); }))
                 return usage("--seed needs an unsigned integer");
         } else if (a == "--calls") {
-            if (!number(i, "--calls", calls,
-                        [](const char* s, char** e) { return std::strtoull(s, e, 0); }) ||
-                calls == 0)
-                return usage("--calls needs a positive integer");
+            // A count of calls, or (--replay) a range of them: read below.
+            if (!value(calls_text)) return usage("--calls needs a value");
+        } else if (a == "--replay" || a == "--replay-child") {
+            replay_child = a == "--replay-child";
+            if (!value(replay)) return usage("--replay needs a capture file");
         } else if (a == "--full-every") {
             if (!number(i, "--full-every", full_every,
                         [](const char* s, char** e) { return std::strtoull(s, e, 0); }) ||
@@ -395,7 +401,25 @@ int run(int argc, char** argv) {
     }
     if (list) return list_cases();
     if (library.empty()) library = default_library();
-    if ((child || diff_child) && !open_channel(channel)) return usage("a child needs --channel");
+    if ((child || diff_child || replay_child) && !open_channel(channel))
+        return usage("a child needs --channel");
+    if (!replay.empty()) {
+        if (!against.empty()) return usage("--replay and --against are two modes; give one");
+        ReplayOptions r;
+        r.capture = replay;
+        r.library = library;
+        r.json = json;
+        r.reproducer = reproducer;
+        r.timeout = timeout;
+        if (!calls_text.empty() && !parse_call_range(calls_text, r.first, r.last))
+            return usage("--calls needs a range of calls: A-B, A- or N (from 1)");
+        return replay_child ? run_replay_child(r) : run_replay(r);
+    }
+    if (!calls_text.empty()) {
+        char* end = nullptr;
+        calls = std::strtoull(calls_text.c_str(), &end, 0);
+        if (!end || *end != '\0' || calls == 0) return usage("--calls needs a positive integer");
+    }
     DiffOptions diff;
     diff.library = library;
     diff.other = against;

@@ -1,0 +1,280 @@
+// The replay's parent: runs the child, says what it found, and writes the
+// JSON report and the reproducer. A child that ends inside a call, or
+// gives no sign within the time limit, diverges at that call.
+#include "replay.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+#include "child_process.h"
+#include "differential.h"
+#include "replay_load.h"
+#include "replay_outcome.h"
+#include "replay_reproducer.h"
+#include "replay_text.h"
+#include "rows.h"
+
+namespace d5813_conform {
+namespace {
+
+using namespace d5813_capture;
+
+std::string unhex(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < s.size(); i += 2)
+        out += static_cast<char>(std::strtoul(s.substr(i, 2).c_str(), nullptr, 16));
+    return out;
+}
+
+std::string json_text(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char ch : s) {
+        if (ch == '"' || ch == '\\') {
+            out += '\\';
+            out += static_cast<char>(ch);
+        } else if (ch < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", ch);
+            out += esc;
+        } else {
+            out += static_cast<char>(ch);
+        }
+    }
+    return out + "\"";
+}
+
+std::string range_text(const ReplayOptions& o) {
+    if (o.first == 0 && o.last == UINT64_MAX) return "";
+    return std::to_string(o.first == 0 ? 1 : o.first) + "-" +
+           (o.last == UINT64_MAX ? std::string() : std::to_string(o.last));
+}
+
+std::vector<std::string> child_args(const ReplayOptions& o) {
+    std::vector<std::string> args{"--replay-child", o.capture, "--library", o.library};
+    const std::string range = range_text(o);
+    if (!range.empty()) {
+        args.push_back("--calls");
+        args.push_back(range);
+    }
+    return args;
+}
+
+std::string setup_text(const ReplayOutcome& r) {
+    if (r.setups == 0) return "";
+    return ", after " + std::to_string(r.setups) + " setup call" + (r.setups == 1 ? "" : "s");
+}
+
+}  // namespace
+
+bool parse_call_range(const std::string& text, uint64_t& first, uint64_t& last) {
+    const auto number = [](const std::string& s, uint64_t& v) {
+        if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos || s.size() > 19)
+            return false;
+        v = std::strtoull(s.c_str(), nullptr, 10);
+        return v > 0;
+    };
+    const std::size_t dash = text.find('-');
+    if (dash == std::string::npos) {
+        if (!number(text, first)) return false;
+        last = first;
+        return true;
+    }
+    if (!number(text.substr(0, dash), first)) return false;
+    const std::string tail = text.substr(dash + 1);
+    if (tail.empty()) {
+        last = UINT64_MAX;
+        return true;
+    }
+    return number(tail, last) && last >= first;
+}
+
+ReplayOutcome replay_once(const ReplayOptions& o, const Capture& cap) {
+    ReplayOutcome r;
+    ChildIo io;
+    long in_call = -1;
+    io.on_line = [&](const std::string& line) {
+        const std::size_t sp = line.find(' ');
+        const std::string word = line.substr(0, sp);
+        const std::string rest = sp == std::string::npos ? "" : line.substr(sp + 1);
+        if (word == "loaded") {
+            r.loaded = true;
+        } else if (word == "call") {
+            in_call = std::atol(rest.c_str());
+        } else if (word == "note") {
+            r.notes.push_back(unhex(rest));
+        } else if (word == "diff") {
+            const std::size_t sp2 = rest.find(' ');
+            r.divergent = std::atol(rest.substr(0, sp2).c_str());
+            r.differences.push_back(unhex(rest.substr(sp2 + 1)));
+        } else if (word == "end") {
+            unsigned long long ran = 0, skipped = 0, setups = 0;
+            if (std::sscanf(rest.c_str(), "%llu %llu %llu", &ran, &skipped, &setups) == 3) {
+                r.ended = true;
+                r.replayed = ran;
+                r.skipped = skipped;
+                r.setups = setups;
+            }
+        } else if (word == "error") {
+            r.library_error = unhex(rest);
+        } else if (word == "bad-capture") {
+            r.capture_error = unhex(rest);
+        }
+    };
+    io.on_output = [&](const char* data, std::size_t n) {
+        if (r.output.size() < 4096) r.output.append(data, std::min(n, 4096 - r.output.size()));
+    };
+    const ChildExit exit = run_child(child_args(o), o.timeout, io);
+    if (!r.library_error.empty() || !r.capture_error.empty()) return r;
+    if (r.divergent < 0) {
+        if (r.ended && !exit.faulted && !exit.timed_out && exit.code == 0) return r;
+        if (r.ended) {
+            r.unload_problem = exit.describe();
+            return r;
+        }
+        if (!r.loaded || in_call < 0) {
+            r.load_problem = exit.timed_out ? "no return within the time limit" : exit.describe();
+            return r;
+        }
+        // Ended inside a call: that call diverges.
+        r.divergent = in_call;
+        r.differences.push_back(exit.timed_out ? "no return within the time limit (killed)"
+                                               : "ended: " + exit.describe() + " during the call");
+    }
+    // The calls that agreed before it.
+    r.replayed = r.skipped = r.setups = 0;
+    for (long i = 0; i < r.divergent && static_cast<std::size_t>(i) < cap.calls.size(); ++i) {
+        const uint8_t flags = cap.calls[static_cast<std::size_t>(i)].flags;
+        if (flags & (kCallNoLibrary | kCallUnresolved | kCallTruncated)) {
+            ++r.skipped;
+        } else if (flags & kCallSetup) {
+            ++r.setups;
+        } else {
+            ++r.replayed;
+        }
+    }
+    return r;
+}
+
+int run_replay(const ReplayOptions& o) {
+    ReplayCapture loaded;
+    std::string error;
+    if (!load_replay_capture(o, loaded, error)) {
+        std::printf("d5813-conform: cannot replay %s: %s\n", o.capture.c_str(), error.c_str());
+        return kCannotLoad;
+    }
+    const Capture& cap = loaded.capture;
+    std::printf("d5813-conform: replaying %s against %s\n", o.capture.c_str(), o.library.c_str());
+    if (!loaded.note.empty()) std::printf("note: %s\n", loaded.note.c_str());
+    const ReplayOutcome r = replay_once(o, cap);
+    for (const std::string& n : r.notes) std::printf("note: %s\n", n.c_str());
+    if (!r.output.empty()) {
+        std::printf("the library wrote to standard output and error:\n%s%s", r.output.c_str(),
+                    r.output.back() == '\n' ? "" : "\n");
+    }
+    int status = 0;
+    std::string verdict;
+    if (!r.capture_error.empty()) {
+        std::printf("d5813-conform: cannot replay %s: %s\n", o.capture.c_str(),
+                    r.capture_error.c_str());
+        status = kCannotLoad;
+        verdict = "cannot replay";
+    } else if (!r.library_error.empty()) {
+        std::printf("d5813-conform: cannot load %s: %s\n", o.library.c_str(),
+                    r.library_error.c_str());
+        status = kCannotLoad;
+        verdict = "cannot load";
+    } else if (!r.load_problem.empty()) {
+        std::printf("divergence: the library ended the process while it loaded (%s)\n",
+                    r.load_problem.c_str());
+        status = 1;
+        verdict = "diverges";
+    } else if (r.divergent >= 0 && static_cast<std::size_t>(r.divergent) < cap.calls.size()) {
+        const Call& c = cap.calls[static_cast<std::size_t>(r.divergent)];
+        std::printf("divergence at call %llu, thread %d: %s\n",
+                    static_cast<unsigned long long>(c.sequence), thread_number(cap, c.thread),
+                    replay_call_text(c).c_str());
+        for (const std::string& d : r.differences) std::printf("  %s\n", d.c_str());
+        std::printf("%llu call%s agreed before it%s\n", static_cast<unsigned long long>(r.replayed),
+                    r.replayed == 1 ? "" : "s", setup_text(r).c_str());
+        status = 1;
+        verdict = "diverges";
+    } else if (!r.unload_problem.empty()) {
+        std::printf("divergence: %s after the last call, while the library unloaded\n",
+                    r.unload_problem.c_str());
+        status = 1;
+        verdict = "diverges";
+    } else {
+        std::printf("replayed %llu call%s, %llu skipped%s: every call agrees\n",
+                    static_cast<unsigned long long>(r.replayed), r.replayed == 1 ? "" : "s",
+                    static_cast<unsigned long long>(r.skipped), setup_text(r).c_str());
+        verdict = "agrees";
+    }
+    if (loaded.torn) {
+        std::printf("torn tail at offset %llu: %llu bytes (%s)\n",
+                    static_cast<unsigned long long>(loaded.torn->offset),
+                    static_cast<unsigned long long>(loaded.torn->bytes),
+                    loaded.torn->reason.c_str());
+    }
+    if (status == 1 && r.divergent >= 0 && !o.reproducer.empty()) {
+        const std::string note = write_replay_reproducer(o, cap, r);
+        std::printf("%s\n", note.c_str());
+    }
+    if (!o.json.empty() && !write_replay_json(o, loaded, r, verdict)) {
+        std::fprintf(stderr, "d5813-conform: cannot write %s\n", o.json.c_str());
+        return status == 0 ? 1 : status;
+    }
+    return status;
+}
+
+int thread_number(const Capture& cap, uint32_t thread) {
+    std::map<uint32_t, int> numbers;
+    for (const Call& c : cap.calls) {
+        numbers.emplace(c.thread, static_cast<int>(numbers.size()) + 1);
+        if (c.thread == thread) return numbers[thread];
+    }
+    return 0;
+}
+
+bool write_replay_json(const ReplayOptions& o, const ReplayCapture& loaded, const ReplayOutcome& r,
+                       const std::string& verdict) {
+    std::FILE* f = std::fopen(o.json.c_str(), "wb");
+    if (!f) return false;
+    const Capture& cap = loaded.capture;
+    std::string s = "{\n  \"mode\": \"replay\",\n  \"capture\": " + json_text(o.capture) +
+                    ",\n  \"library\": " + json_text(o.library) +
+                    ",\n  \"calls\": " + std::to_string(cap.calls.size()) +
+                    ",\n  \"replayed\": " + std::to_string(r.replayed) +
+                    ",\n  \"skipped\": " + std::to_string(r.skipped) +
+                    ",\n  \"setup\": " + std::to_string(r.setups) +
+                    ",\n  \"result\": " + json_text(verdict);
+    if (!r.capture_error.empty()) s += ",\n  \"error\": " + json_text(r.capture_error);
+    if (!r.library_error.empty()) s += ",\n  \"error\": " + json_text(r.library_error);
+    if (loaded.torn) {
+        s += ",\n  \"torn_tail\": {\"offset\": " + std::to_string(loaded.torn->offset) +
+             ", \"bytes\": " + std::to_string(loaded.torn->bytes) +
+             ", \"reason\": " + json_text(loaded.torn->reason) + "}";
+    }
+    if (r.divergent >= 0 && static_cast<std::size_t>(r.divergent) < cap.calls.size()) {
+        const Call& c = cap.calls[static_cast<std::size_t>(r.divergent)];
+        const RowInfo* row = row_of(c.ordinal);
+        s += ",\n  \"divergence\": {\"sequence\": " + std::to_string(c.sequence) +
+             ", \"thread\": " + std::to_string(thread_number(cap, c.thread)) +
+             ", \"export\": " + json_text(row ? row->export_name : "") + ", \"arguments\": [";
+        for (std::size_t i = 0; i < c.arguments.size(); ++i) {
+            const std::string type = row && i < row->arguments.size() ? row->arguments[i].type : "";
+            s += (i ? ", " : "") + json_text(replay_value_text(c.arguments[i], type));
+        }
+        s += "], \"differences\": [";
+        for (std::size_t i = 0; i < r.differences.size(); ++i)
+            s += (i ? ", " : "") + json_text(r.differences[i]);
+        s += "]}";
+    } else if (!r.load_problem.empty() || !r.unload_problem.empty()) {
+        s += ",\n  \"problem\": " + json_text(r.load_problem + r.unload_problem);
+    }
+    s += "\n}\n";
+    const bool ok = std::fputs(s.c_str(), f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace d5813_conform

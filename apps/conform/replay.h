@@ -1,0 +1,28 @@
+// Replaying a captured host session (docs/capture.md) against a library:
+// every call in sequence order, with the memory the capture describes, its
+// result, the library's writes and the caller arrays compared bit for bit.
+// The library runs in a child process; the first divergence ends the run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace d5813_conform {
+
+struct ReplayOptions {
+    std::string capture, library, json, reproducer;
+    // --calls: the range replayed (0 and UINT64_MAX: the whole capture).
+    uint64_t first = 0, last = UINT64_MAX;
+    double timeout = 20.0;
+};
+
+// Parses "A-B", "A-" or "N"; false for anything else.
+bool parse_call_range(const std::string& text, uint64_t& first, uint64_t& last);
+
+// Exit status: 0 every call agrees, 1 a divergence, 3 the library or the
+// capture cannot be loaded.
+int run_replay(const ReplayOptions& options);
+// The child's side of it.
+int run_replay_child(const ReplayOptions& options);
+
+}  // namespace d5813_conform

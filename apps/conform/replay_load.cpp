@@ -1,0 +1,94 @@
+#include "replay_load.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "d5813/export_rows.h"
+#include "rows.h"
+
+namespace d5813_conform {
+namespace {
+
+using namespace d5813_capture;
+
+std::string hex32(uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(v));
+    return text;
+}
+
+// Whether the capture's table is this runner's, or its first rows: a
+// library of an earlier version, with fewer additions.
+bool table_is_prefix(uint32_t hash) {
+    std::vector<d5813_table::Row> prefix;
+    for (const d5813_table::Row& row : d5813_table::kRows) {
+        prefix.push_back(row);
+        if (table_hash(prefix) == hash) return true;
+    }
+    return false;
+}
+
+// Ordinals 1-79 are the host's names, the same in every table; an addition
+// means something only in the table that has it.
+bool check_table(const Capture& c, std::string& error, std::string& note) {
+    const uint32_t ours = this_table_hash();
+    if (c.header.table_hash == ours || table_is_prefix(c.header.table_hash)) return true;
+    for (const Call& call : c.calls) {
+        if (call.ordinal >= 80) {
+            error = "the capture comes from another export table (fingerprint " +
+                    hex32(c.header.table_hash) + ", this runner's " + hex32(ours) +
+                    ") and calls ordinal " + std::to_string(call.ordinal) +
+                    ", which names an export of that table only";
+            return false;
+        }
+    }
+    note = "the capture's export table differs from this runner's (fingerprint " +
+           hex32(c.header.table_hash) + ", this runner's " + hex32(ours) +
+           "); its calls are of ordinals 1-79 only, which every table shares";
+    return true;
+}
+
+bool check_calls(const Capture& c, std::string& error) {
+    for (const Call& call : c.calls) {
+        const RowInfo* row = row_of(call.ordinal);
+        if (!row) {
+            error = "call " + std::to_string(call.sequence) + " is of ordinal " +
+                    std::to_string(call.ordinal) + ", which this runner's table lacks";
+            return false;
+        }
+        if (row->arguments.size() != call.arguments.size()) {
+            error = "call " + std::to_string(call.sequence) + " passes " +
+                    std::to_string(call.arguments.size()) + " arguments to " + row->export_name +
+                    ", whose row has " + std::to_string(row->arguments.size());
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool load_replay_capture(const ReplayOptions& o, ReplayCapture& out, std::string& error) {
+    try {
+        Capture whole = read_capture(o.capture);
+        if (whole.header.version != kFormatVersion) {
+            error = "format version " + std::to_string(whole.header.version) +
+                    ", this runner reads version " + std::to_string(kFormatVersion);
+            return false;
+        }
+        if (!check_table(whole, error, out.note) || !check_calls(whole, error)) return false;
+        out.torn = whole.torn;
+        if (o.first == 0 && o.last == UINT64_MAX) {
+            out.capture = std::move(whole);
+        } else {
+            const uint64_t first = o.first == 0 ? 1 : o.first;
+            out.capture = parse_capture(trim_capture(whole, first, o.last));
+        }
+        return true;
+    } catch (const CaptureError& e) {
+        error = e.what();
+        return false;
+    }
+}
+
+}  // namespace d5813_conform

@@ -1,0 +1,69 @@
+// A replay's host memory: one allocation per record and capability table
+// the capture knows, filled from its image; the library's own areas where
+// the replaying library hands them out; a scratch block for the addresses
+// the capture does not know. The model beside it is the memory as the
+// capture describes it, call by call.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "capture_file.h"
+#include "support/guarded_memory.h"
+
+namespace d5813_conform {
+
+class ReplayMemory {
+public:
+    ReplayMemory();
+
+    // Where a region lies in this process, or null (a library area not yet
+    // handed out, or a region the capture never showed).
+    unsigned char* place(uint8_t kind, uint32_t index) const;
+    std::size_t size(uint8_t kind) const;
+
+    // An image: a record or capability table gets its allocation, a
+    // library area its content once it is known. With check, a known area
+    // whose content differs gives the lines that say how.
+    std::vector<std::string> image(const d5813_capture::Image& image, bool check);
+    void release(const d5813_capture::Release& release) { model.apply(release); }
+    // Runs of bytes, into the model and into the memory.
+    void write(const std::vector<d5813_capture::Run>& runs);
+    void write_model(const std::vector<d5813_capture::Run>& runs) { model.apply(runs); }
+
+    // A library area's address, from an address the library gave for ref;
+    // false when ref is no library area or the area is known already. What
+    // the model holds of it goes there (with check: after comparing).
+    bool learn(const d5813_capture::Ref& ref, uintptr_t address, bool check,
+               std::vector<std::string>& differences);
+    bool area_known(uint8_t kind) const;
+    // The address of area 0 of a kind (search: the first work area).
+    void set_area(uint8_t kind, uintptr_t base);
+    // Every region the model holds, written into the memory.
+    void write_all();
+
+    uintptr_t address(const d5813_capture::Ref& ref);
+    // An address of this process as the capture would name it.
+    d5813_capture::Ref ref_of(uintptr_t address) const;
+
+    // Every region that differs from the model, named; at most `limit` lines.
+    std::vector<std::string> compare(std::size_t limit) const;
+
+private:
+    std::vector<std::string> differences(uint8_t kind, uint32_t index,
+                                         const d5813_capture::Bytes& bytes,
+                                         std::size_t limit) const;
+
+    d5813_capture::Memory model;
+    std::map<std::pair<uint8_t, uint32_t>, std::unique_ptr<d5813_test::GuardedBlock>> owned;
+    uintptr_t areas[6] = {};  // by kind: mix, graph_data, sa_matrix, search
+    std::unique_ptr<d5813_test::GuardedBlock> scratch;
+    std::map<uint64_t, uintptr_t> scratch_of;  // an unknown address, and its stand-in here
+    std::map<uintptr_t, uint64_t> raw_of;
+};
+
+}  // namespace d5813_conform

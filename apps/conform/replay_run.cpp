@@ -1,0 +1,378 @@
+// The replay's child: loads the library, rebuilds the captured memory and
+// runs the calls in sequence order, reporting on its channel the call it
+// is in ("call I", I the call's place in the capture), the differences of
+// the first call that diverges ("diff I TEXT"), notes, and "end N" when it
+// ran N calls without a divergence.
+#include <cstdio>
+#include <cstring>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/stack_call.h"
+#include "child_process.h"
+#include "diff_sides.h"
+#include "differential.h"
+#include "replay.h"
+#include "replay_load.h"
+#include "replay_memory.h"
+#include "replay_text.h"
+#include "rows.h"
+
+namespace d5813_conform {
+namespace {
+
+using namespace d5813_capture;
+using d5813_test::Guard;
+using d5813_test::GuardedBlock;
+
+std::string hex(const std::string& s) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char ch : s) {
+        out += digits[ch >> 4];
+        out += digits[ch & 15];
+    }
+    return out.empty() ? "-" : out;
+}
+
+constexpr std::size_t kMaxLines = 12;
+
+// A caller array of one call, in this process.
+struct HostArray {
+    const ArrayIn* in = nullptr;
+    std::unique_ptr<GuardedBlock> block;
+    uintptr_t element0 = 0;
+    std::size_t element_bytes = 0;
+    std::vector<Ref> refs;  // kArrayPointers: what each element holds, as the capture names it
+};
+
+std::string element_text(const std::string& type, const unsigned char* p, std::size_t n) {
+    if (type == "i16*" && n == 2) {
+        int16_t v;
+        std::memcpy(&v, p, 2);
+        return std::to_string(v);
+    }
+    if (type == "i32*" && n == 4) {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        return std::to_string(v);
+    }
+    if (type == "f64*" && n == 8) {
+        double v;
+        std::memcpy(&v, p, 8);
+        return format_real(v);
+    }
+    std::string s;
+    char byte[4];
+    for (std::size_t i = 0; i < n && i < 16; ++i) {
+        std::snprintf(byte, sizeof byte, "%s%02x", i ? " " : "", p[i]);
+        s += byte;
+    }
+    return s;
+}
+
+class Replayer {
+public:
+    Replayer(const Capture& c, Side& s) : cap(c), side(s) {
+        for (const RowInfo& row : rows())
+            index_of[row.ordinal] = find_export_index(row.key.c_str());
+    }
+
+    // The number of calls run, or -1 after a divergence (reported).
+    long run() {
+        bool prologue = true;
+        long ran = 0;
+        std::size_t skipped_notes = 0;
+        for (const Frame& f : cap.frames) {
+            if (f.type == kFrameImage) {
+                const Image& im = cap.images[f.index];
+                const std::vector<std::string> found = memory.image(im, !prologue);
+                if (!found.empty()) {
+                    const std::size_t next = next_call(f);
+                    diverge(next,
+                            {"before the call, " + replay_region_name(im.kind, im.index) +
+                             " as the library holds it differs from the capture's image:"},
+                            found);
+                    return -1;
+                }
+                continue;
+            }
+            if (f.type == kFrameRelease) {
+                memory.release(cap.releases[f.index]);
+                continue;
+            }
+            if (f.type != kFrameCall) continue;
+            const Call& c = cap.calls[f.index];
+            const bool setup = (c.flags & kCallSetup) != 0;
+            if (prologue && !setup) {
+                // The range begins: the library's state is set; its areas
+                // get the memory as the range's first call found it.
+                prologue = false;
+                find_areas();
+                memory.write_all();
+            }
+            if (c.flags & (kCallNoLibrary | kCallUnresolved | kCallTruncated)) {
+                memory.write(c.host);
+                memory.write(c.library);
+                ++skipped;
+                if (skipped_notes++ < 3) {
+                    report_line("note " +
+                                hex("call " + std::to_string(c.sequence) + " (" +
+                                    replay_call_text(c) + ") skipped: " + skip_reason(c.flags)));
+                }
+                continue;
+            }
+            if (!call(f.index, c, setup)) return -1;
+            if (setup) {
+                ++setups;
+            } else {
+                ++ran;
+            }
+        }
+        return ran;
+    }
+
+    std::size_t skipped = 0, setups = 0;
+
+private:
+    static std::string skip_reason(uint8_t flags) {
+        if (flags & kCallNoLibrary) return "no real library ran it in the captured process";
+        if (flags & kCallUnresolved) return "the captured process's library lacks the export";
+        return "a caller array was recorded only in part";
+    }
+
+    std::size_t next_call(const Frame& from) const {
+        for (const Frame* f = &from; f != cap.frames.data() + cap.frames.size(); ++f) {
+            if (f->type == kFrameCall) return f->index;
+        }
+        return cap.calls.size();
+    }
+
+    void diverge(std::size_t index, const std::vector<std::string>& head,
+                 const std::vector<std::string>& lines) {
+        for (const std::string& l : head)
+            report_line("diff " + std::to_string(index) + " " + hex(l));
+        for (const std::string& l : lines)
+            report_line("diff " + std::to_string(index) + " " + hex(l));
+    }
+
+    // Library areas the capture has images of but no call of the range
+    // handed out: the exports that hand them out give them.
+    void find_areas() {
+        const uint8_t kinds[] = {kRegionMix, kRegionGraph, kRegionMatrix, kRegionSearch};
+        for (std::size_t k = 0; k < std::size(kinds); ++k) {
+            if (memory.area_known(kinds[k])) continue;
+            const int fn = find_export_index(kAreas[k].key);
+            if (fn < 0 || !exports()[static_cast<std::size_t>(fn)].present(side.api)) continue;
+            if (unsigned char* at = handed_out(side, fn))
+                memory.set_area(kinds[k], reinterpret_cast<uintptr_t>(at));
+        }
+    }
+
+    bool call(std::size_t index, const Call& c, bool setup) {
+        const RowInfo& row = *row_of(c.ordinal);
+        const int fn = index_of.count(c.ordinal) ? index_of[c.ordinal] : -1;
+        memory.write(c.host);
+        if (fn < 0 || !exports()[static_cast<std::size_t>(fn)].present(side.api)) {
+            diverge(index, {"the library does not export " + row.export_name}, {});
+            return false;
+        }
+        const Export& e = exports()[static_cast<std::size_t>(fn)];
+        std::array<Arg, kMaxParams> args{};
+        std::vector<HostArray> arrays(c.arguments.size());
+        for (std::size_t i = 0; i < c.arguments.size() && i < args.size(); ++i) {
+            const Value& v = c.arguments[i];
+            if (v.kind != kValuePointer) {
+                args[i] = {kRaw, v.bits};
+                continue;
+            }
+            const ArrayIn* in = nullptr;
+            for (const ArrayIn& a : c.in) {
+                if (a.argument == i) in = &a;
+            }
+            uintptr_t p = memory.address(v.ref);
+            if (in && v.ref.kind == kRegionHost) p = build_array(*in, arrays[i]);
+            args[i] = {kRaw, static_cast<uint64_t>(p)};
+        }
+        report_line("call " + std::to_string(index));
+        const Obs got = e.call(side, args.data());
+        std::vector<std::string> found;
+        const std::string stack = take_stack_fault();
+        if (!stack.empty()) found.push_back("the stack: " + stack);
+        if (setup) return report(index, found);
+        compare_result(c, row, got, found);
+        for (const ArrayOut& out : c.out) {
+            if (out.argument < arrays.size() && arrays[out.argument].in)
+                compare_array(out, row, arrays[out.argument], found);
+        }
+        for (std::size_t i = 0; i < arrays.size(); ++i) {
+            if (!arrays[i].in) continue;
+            bool listed = false;
+            for (const ArrayOut& out : c.out) listed = listed || out.argument == i;
+            if (!listed)
+                compare_array(ArrayOut{static_cast<uint8_t>(i), arrays[i].in->kind, {}, {}}, row,
+                              arrays[i], found);
+        }
+        memory.write_model(c.library);
+        for (std::string& line : memory.compare(kMaxLines)) found.push_back(std::move(line));
+        return report(index, found);
+    }
+
+    bool report(std::size_t index, const std::vector<std::string>& found) {
+        if (found.empty()) return true;
+        std::vector<std::string> lines = found;
+        if (lines.size() > kMaxLines) lines.resize(kMaxLines);
+        diverge(index, {}, lines);
+        return false;
+    }
+
+    uintptr_t build_array(const ArrayIn& in, HostArray& a) {
+        a.in = &in;
+        a.element_bytes = in.kind == kArrayPointers ? sizeof(void*) : in.element_bytes;
+        const std::size_t bytes = std::size_t{in.elements} * a.element_bytes;
+        a.block = std::make_unique<GuardedBlock>(bytes ? bytes : 1, Guard::after);
+        auto* base = static_cast<unsigned char*>(a.block->data());
+        if (in.kind == kArrayPointers) {
+            a.refs = in.refs;
+            for (std::size_t e = 0; e < in.refs.size() && e < in.elements; ++e) {
+                const uintptr_t p = memory.address(in.refs[e]);
+                std::memcpy(base + e * sizeof p, &p, sizeof p);
+            }
+        } else if (!in.bytes.empty()) {
+            std::memcpy(base, in.bytes.data(), std::min(bytes, in.bytes.size()));
+        }
+        // Element 0 lies before the elements recorded when the first is above 0.
+        a.element0 = reinterpret_cast<uintptr_t>(base) - uintptr_t{in.first} * a.element_bytes;
+        return a.element0;
+    }
+
+    void compare_result(const Call& c, const RowInfo& row, const Obs& got,
+                        std::vector<std::string>& found) {
+        const Value& want = c.result;
+        Value here;
+        here.kind = want.kind;
+        bool same = true;
+        switch (want.kind) {
+            case kValueInt:
+                // A 16-bit result by its width: the high half of the
+                // register is not the library's.
+                here.bits = static_cast<uint32_t>(got.v);
+                same = row.result == "i16"
+                           ? static_cast<uint16_t>(here.bits) == static_cast<uint16_t>(want.bits)
+                           : static_cast<uint32_t>(here.bits) == static_cast<uint32_t>(want.bits);
+                if (row.result == "i16") {
+                    here.bits = static_cast<uint32_t>(static_cast<int32_t>(
+                        static_cast<int16_t>(static_cast<uint16_t>(here.bits))));
+                }
+                break;
+            case kValueReal:
+                here.bits = got.v;
+                same = got.kind == 2 && got.v == want.bits;
+                break;
+            case kValuePointer: {
+                const uintptr_t p = got.region == kNull ? 0 : static_cast<uintptr_t>(got.v);
+                std::vector<std::string> area;
+                memory.learn(want.ref, p, true, area);
+                here.ref = memory.ref_of(p);
+                same = here.ref == want.ref;
+                for (std::string& l : area) found.push_back("as handed out, " + l);
+                break;
+            }
+            default: return;
+        }
+        if (!same) {
+            const std::string type = row.result == "i16" ? "i16" : "";
+            const Value shown =
+                row.result == "i16"
+                    ? Value{kValueInt, static_cast<uint32_t>(static_cast<int16_t>(want.bits)), {}}
+                    : want;
+            found.push_back("result: " + replay_value_text(shown, type) + " in the capture, " +
+                            replay_value_text(here, type) + " here");
+        }
+    }
+
+    void compare_array(const ArrayOut& out, const RowInfo& row, HostArray& a,
+                       std::vector<std::string>& found) {
+        const ArrayIn& in = *a.in;
+        const std::string name =
+            out.argument < row.arguments.size() ? row.arguments[out.argument].name : "?";
+        const std::string type =
+            out.argument < row.arguments.size() ? row.arguments[out.argument].type : "";
+        auto* base = static_cast<unsigned char*>(a.block->data());
+        if (in.kind == kArrayPointers) {
+            std::vector<Ref> want = in.refs;
+            for (const auto& [element, ref] : out.changed) {
+                if (element >= in.first && element - in.first < want.size())
+                    want[element - in.first] = ref;
+            }
+            for (std::size_t e = 0; e < want.size() && found.size() < kMaxLines; ++e) {
+                uintptr_t p;
+                std::memcpy(&p, base + e * sizeof p, sizeof p);
+                std::vector<std::string> area;
+                memory.learn(want[e], p, true, area);
+                for (std::string& l : area) found.push_back("as handed out, " + l);
+                const Ref here = memory.ref_of(p);
+                if (!(here == want[e])) {
+                    found.push_back(name + "[" + std::to_string(in.first + e) +
+                                    "]: " + replay_ref_text(want[e]) + " in the capture, " +
+                                    replay_ref_text(here) + " here");
+                }
+            }
+            return;
+        }
+        Bytes want = in.bytes;
+        const uint64_t origin = uint64_t{in.first} * in.element_bytes;
+        for (const auto& [offset, bytes] : out.runs) {
+            if (offset < origin) continue;
+            const uint64_t at = offset - origin;
+            if (at > want.size() || bytes.size() > want.size() - at) continue;
+            std::memcpy(want.data() + at, bytes.data(), bytes.size());
+        }
+        const std::size_t size = a.element_bytes ? a.element_bytes : 1;
+        for (std::size_t e = 0; e * size < want.size() && found.size() < kMaxLines; ++e) {
+            const std::size_t n = std::min(size, want.size() - e * size);
+            if (std::memcmp(want.data() + e * size, base + e * size, n) == 0) continue;
+            found.push_back(name + "[" + std::to_string(in.first + e) +
+                            "]: " + element_text(type, want.data() + e * size, n) +
+                            " in the capture, " + element_text(type, base + e * size, n) + " here");
+        }
+    }
+
+    const Capture& cap;
+    Side& side;
+    ReplayMemory memory;
+    std::map<int, int> index_of;
+};
+
+}  // namespace
+
+int run_replay_child(const ReplayOptions& o) {
+    quiet_faults();
+    ReplayCapture loaded;
+    std::string error;
+    if (!load_replay_capture(o, loaded, error)) {
+        report_line("bad-capture " + hex(error));
+        return kCannotLoad;
+    }
+    std::string table_error;
+    if (!exports(table_error)) {
+        report_line("bad-capture " + hex("the export table: " + table_error));
+        return kCannotLoad;
+    }
+    Side side;
+    if (!side.library.open(o.library)) {
+        report_line("error " + hex(side.library.error()));
+        return kCannotLoad;
+    }
+    bind(side.library, side.api);
+    report_line("loaded");
+    Replayer replayer(loaded.capture, side);
+    const long ran = replayer.run();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (ran < 0) return 1;
+    report_line("end " + std::to_string(ran) + " " + std::to_string(replayer.skipped) + " " +
+                std::to_string(replayer.setups));
+    return 0;
+}
+
+}  // namespace d5813_conform
