@@ -5,7 +5,9 @@
 # MODE mutant   CAPTURE, HOST_OUT (what the host printed), MUTANT: the replay
 #               diverges at the call the host names for MUTANT ("reaches
 #               ... MUTANT ...: call N export"), and reports that call and
-#               export; with AGREES no divergence; with REFUSED status 3
+#               export, and every call before it as agreeing; with HANGS a
+#               time limit of 3 s a call; with AGREES no divergence; with
+#               LOAD_FAULT the library ends the process while it loads
 # MODE torn     CAPTURE, PYTHON, CUT (cut_capture.py): each cut replays its
 #               whole calls and reports the torn tail; a cut before the
 #               header's end is refused
@@ -32,8 +34,8 @@ function(fail message)
   message(FATAL_ERROR "${_what}: ${message}\n--- stdout:\n${_out}\n--- stderr:\n${_err}")
 endfunction()
 function(expect_agree)
-  if(NOT "${_rc}" STREQUAL "0")
-    fail("exit status ${_rc}, expected 0: every call agrees")
+  if(NOT "${_rc}" STREQUAL "0" OR NOT _out MATCHES "\nreplayed [0-9]+ calls?, [0-9]+ skipped: every call agrees\n")
+    fail("exit status ${_rc}, expected 0 and every call agreeing")
   endif()
 endfunction()
 
@@ -68,14 +70,19 @@ endif()
 
 if(MODE STREQUAL "mutant")
   file(READ ${HOST_OUT} _host_out)
-  replay(${CAPTURE})
+  if(HANGS)
+    replay(${CAPTURE} --timeout 3)
+  else()
+    replay(${CAPTURE})
+  endif()
   if(AGREES)
     expect_agree()
     return()
   endif()
-  if(REFUSED)
-    if(NOT "${_rc}" STREQUAL "3")
-      fail("exit status ${_rc}, expected 3: the library cannot be loaded")
+  if(LOAD_FAULT)
+    if(NOT "${_rc}" STREQUAL "1" OR NOT _out MATCHES "ended the process while it loaded"
+       OR _out MATCHES "divergence at call")
+      fail("exit status ${_rc}, expected 1 and the process ended while the library loaded")
     endif()
     return()
   endif()
@@ -87,12 +94,16 @@ if(MODE STREQUAL "mutant")
   if(NOT "${_rc}" STREQUAL "1")
     fail("exit status ${_rc}, expected 1: a divergence at call ${_call}, ${_export}")
   endif()
-  if(NOT _out MATCHES "(^|\n)call ([0-9]+)[^\n]* _?([A-Za-z0-9_]+)(@[0-9]+)?\\(")
+  if(NOT _out MATCHES "\ndivergence at call ([0-9]+), thread [0-9]+: _?([A-Za-z0-9_]+)(@[0-9]+)?\\(")
     fail("no call number and export in the report")
   endif()
-  if(NOT CMAKE_MATCH_2 EQUAL _call OR NOT CMAKE_MATCH_3 STREQUAL _export)
-    fail("the divergence is reported at call ${CMAKE_MATCH_2}, ${CMAKE_MATCH_3}; the fault is "
+  if(NOT CMAKE_MATCH_1 EQUAL _call OR NOT CMAKE_MATCH_2 STREQUAL _export)
+    fail("the divergence is reported at call ${CMAKE_MATCH_1}, ${CMAKE_MATCH_2}; the fault is "
          "first reached at call ${_call}, ${_export}")
+  endif()
+  math(EXPR _before "${_call} - 1")
+  if(NOT _out MATCHES "\n${_before} calls? agreed before it\n")
+    fail("the calls before ${_call} are not reported as agreeing")
   endif()
   message(STATUS "${_what}: diverges at call ${_call}, ${_export}")
   return()
@@ -121,11 +132,11 @@ if(MODE STREQUAL "torn")
       continue()
     endif()
     expect_agree()
-    if(NOT _out MATCHES "(^|\n)([0-9]+) calls? replayed")
+    if(NOT _out MATCHES "\nreplayed ([0-9]+) calls?")
       fail("no count of the calls replayed")
     endif()
-    if(NOT CMAKE_MATCH_2 EQUAL _whole)
-      fail("${CMAKE_MATCH_2} calls replayed, the whole frames hold ${_whole}")
+    if(NOT CMAKE_MATCH_1 EQUAL _whole)
+      fail("${CMAKE_MATCH_1} calls replayed, the whole frames hold ${_whole}")
     endif()
     set(_torn FALSE)
     if(_out MATCHES "torn tail" OR _err MATCHES "torn tail")
