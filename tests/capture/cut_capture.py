@@ -11,8 +11,9 @@ u32 CRC-32), and writes one file per cut point:
   inside          inside the frame of that call, halfway through it
   last            inside the last frame, one byte short of its end
 
-and prints one line per file: its name and the number of call frames that
-lie whole in it.
+and prints one line per file: its name, the number of call frames that lie
+whole in it, and the offset of the frame it cuts short ("-" for a cut
+between frames).
 
   python3 cut_capture.py CAPTURE OUT_DIR
 """
@@ -54,6 +55,12 @@ def main():
     def whole_calls(cut):
         return sum(1 for f in calls if f[1] <= cut)
 
+    def torn_at(cut):
+        for start, end, _ in layout:
+            if start < cut < end:
+                return str(start)
+        return "-"
+
     cuts = [
         ("magic-3", 3),
         ("header-12", 12),
@@ -66,7 +73,7 @@ def main():
     for name, cut in cuts:
         with open(os.path.join(out_dir, name + ".d5813cap"), "wb") as f:
             f.write(data[:cut])
-        print(name, whole_calls(cut))
+        print(name, whole_calls(cut), torn_at(cut))
 
 
 main()
