@@ -61,6 +61,97 @@ std::string c_args(const Export& e, const Arg* args) {
     return out;
 }
 
+}  // namespace
+
+std::string c_call(const Export& e, const Arg* args) {
+    return callee(e) + "(" + c_args(e, args) + ")";
+}
+
+std::string c_prelude() {
+    return R"(#define _GNU_SOURCE
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#if defined(_WIN32)
+#include <windows.h>
+#define CALL __stdcall
+#else
+#include <dlfcn.h>
+#define CALL
+#endif
+
+typedef int32_t d5813_arg16;
+
+)";
+}
+
+std::string c_binding() {
+    return R"(static void* fn(Side* s, const char* export_name, const char* c_name) {
+    void* p;
+#if defined(_WIN64) /* x64 exports the plain C names */
+    (void)export_name;
+    p = (void*)GetProcAddress((HMODULE)s->lib, c_name);
+#elif defined(_WIN32)
+    (void)c_name;
+    p = (void*)GetProcAddress((HMODULE)s->lib, export_name);
+#else
+    (void)export_name;
+    p = dlsym(s->lib, c_name);
+#endif
+    if (!p) {
+        fprintf(stderr, "repro: %s is not exported\n", export_name);
+        exit(2);
+    }
+    return p;
+}
+
+static inline unsigned long long real(double x) {
+    unsigned long long u;
+    memcpy(&u, &x, 8);
+    return u;
+}
+
+static inline double dbl(unsigned long long u) {
+    double x;
+    memcpy(&x, &u, 8);
+    return x;
+}
+)";
+}
+
+std::string c_area_lookup() {
+    const std::vector<Export>& all = exports();
+    std::string c;
+    for (int r = kArea0; r < kRegions; ++r) {
+        const int fn = find_export_index(kAreas[r - kArea0].key);
+        if (fn < 0) continue;
+        const Export& e = all[static_cast<std::size_t>(fn)];
+        const std::vector<std::string> types = c_param_types(e);
+        std::string args;
+        bool by_cell = false;
+        for (std::size_t i = 0; i < e.params.size(); ++i) {
+            if (i) args += ", ";
+            if (e.params[i].role == Role::cell && !by_cell) {
+                args += "(" + types[i] + ")(void*)&cell";
+                by_cell = true;
+            } else {
+                args += e.params[i].is_real() ? "0.0" : "(" + types[i] + ")0";
+            }
+        }
+        const std::string call = callee(e) + "(" + args + ")";
+        char line[64];
+        std::snprintf(line, sizeof line, "    s->base[%d] = (unsigned char*)", r);
+        if (by_cell)
+            c += "    cell = 0;\n    " + call + ";\n" + line + "cell;\n";
+        else
+            c += line + std::string("(void*)") + call + ";\n";
+    }
+    return c;
+}
+
+namespace {
+
 // A call whose result goes into the side's results.
 std::string result_of(const Export& e, const std::string& call) {
     if (std::strcmp(e.result, "void") == 0)
@@ -89,30 +180,7 @@ std::string set_up_code() {
             c += "    " + callee(e) + "(" + c_args(e, args.data()) + ");\n";
         }
     }
-    for (int r = kArea0; r < kRegions; ++r) {
-        const int fn = find_export_index(kAreas[r - kArea0].key);
-        if (fn < 0) continue;
-        const Export& e = all[static_cast<std::size_t>(fn)];
-        const std::vector<std::string> types = c_param_types(e);
-        std::string args;
-        bool by_cell = false;
-        for (std::size_t i = 0; i < e.params.size(); ++i) {
-            if (i) args += ", ";
-            if (e.params[i].role == Role::cell && !by_cell) {
-                args += "(" + types[i] + ")(void*)&cell";
-                by_cell = true;
-            } else {
-                args += e.params[i].is_real() ? "0.0" : "(" + types[i] + ")0";
-            }
-        }
-        const std::string call = callee(e) + "(" + args + ")";
-        char line[64];
-        std::snprintf(line, sizeof line, "    s->base[%d] = (unsigned char*)", r);
-        if (by_cell)
-            c += "    cell = 0;\n    " + call + ";\n" + line + "cell;\n";
-        else
-            c += line + std::string("(void*)") + call + ";\n";
-    }
+    c += c_area_lookup();
     return c + "}\n\n";
 }
 
@@ -172,22 +240,7 @@ std::string reproducer(const std::vector<Step>& steps, const std::string& librar
         "\n *\n"
         " * Build: cc -o repro repro.c -ldl  (Windows: i686-w64-mingw32-gcc -o repro.exe repro.c)\n"
         " * Run:   repro LIBRARY OTHER; exit status 1 when they differ, 0 when they agree. */\n";
-    c += R"(#define _GNU_SOURCE
-#include <stdint.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
-#if defined(_WIN32)
-#include <windows.h>
-#define CALL __stdcall
-#else
-#include <dlfcn.h>
-#define CALL
-#endif
-
-typedef int32_t d5813_arg16;
-
-)" + region_tables() +
+    c += c_prelude() + region_tables() +
          R"(
 typedef struct Side {
     void* lib;
@@ -196,25 +249,8 @@ typedef struct Side {
     int count;
 } Side;
 
-static void* fn(Side* s, const char* export_name, const char* c_name) {
-    void* p;
-#if defined(_WIN64) /* x64 exports the plain C names */
-    (void)export_name;
-    p = (void*)GetProcAddress((HMODULE)s->lib, c_name);
-#elif defined(_WIN32)
-    (void)c_name;
-    p = (void*)GetProcAddress((HMODULE)s->lib, export_name);
-#else
-    (void)export_name;
-    p = dlsym(s->lib, c_name);
-#endif
-    if (!p) {
-        fprintf(stderr, "repro: %s is not exported\n", export_name);
-        exit(2);
-    }
-    return p;
-}
-
+)" + c_binding() +
+         R"(
 /* An address as (region, offset), so the two sides compare. */
 static inline unsigned long long address(Side* s, void* p) {
     int r;
@@ -224,18 +260,6 @@ static inline unsigned long long address(Side* s, void* p) {
             return ((unsigned long long)(r + 1) << 32) | (unsigned long long)(b - s->base[r]);
     }
     return (unsigned long long)(uintptr_t)p;
-}
-
-static inline unsigned long long real(double x) {
-    unsigned long long u;
-    memcpy(&u, &x, 8);
-    return u;
-}
-
-static inline double dbl(unsigned long long u) {
-    double x;
-    memcpy(&x, &u, 8);
-    return x;
 }
 
 static void open_side(Side* s, const char* path) {

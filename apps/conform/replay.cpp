@@ -211,7 +211,7 @@ int run_replay(const ReplayOptions& o) {
         verdict = "agrees";
     }
     if (loaded.torn) {
-        std::printf("torn tail at offset %llu: %llu bytes (%s)\n",
+        std::printf("torn tail at byte %llu: %llu bytes skipped (%s)\n",
                     static_cast<unsigned long long>(loaded.torn->offset),
                     static_cast<unsigned long long>(loaded.torn->bytes),
                     loaded.torn->reason.c_str());

@@ -104,8 +104,22 @@ bool ReplayMemory::learn(const Ref& ref, uintptr_t address, bool check,
 
 void ReplayMemory::write_all() {
     for (const auto& [key, bytes] : model.regions) {
-        if (unsigned char* at = place(key.first, key.second))
+        unsigned char* at = place(key.first, key.second);
+        if (!at) continue;
+        if (key.first != kRegionRecord) {
             std::memcpy(at, bytes.data(), bytes.size());
+            continue;
+        }
+        // The addresses a record holds (logdata, lindata) stay as this
+        // process's registration left them: the captured ones are of
+        // another process.
+        std::size_t from = 0;
+        for (const d5813_app::RecordField& f : d5813_app::record_fields()) {
+            if (f.type != d5813_app::RecordField::kAddress || f.offset < from) continue;
+            std::memcpy(at + from, bytes.data() + from, f.offset - from);
+            from = f.offset + f.bytes;
+        }
+        std::memcpy(at + from, bytes.data() + from, bytes.size() - from);
     }
 }
 

@@ -1,10 +1,480 @@
+// The reproducer of a replay's divergence: the replay cut down to the
+// calls from a start on that still diverge (the divergent call alone when
+// it does, else the start bisected), written as a C program of the
+// differential mode's pieces. The program loads the library, runs the
+// setup calls, lays out the memory as the range's first call found it,
+// runs the range and checks each call's result, then the memory and the
+// caller arrays the divergent call left, against the capture.
 #include "replay_reproducer.h"
 
-namespace d5813_conform {
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <map>
 
-std::string write_replay_reproducer(const ReplayOptions&, const d5813_capture::Capture&,
-                                    const ReplayOutcome&) {
-    return "";
+#include "diff_reproducer.h"
+#include "diff_sides.h"
+#include "record_fields.h"
+#include "replay_text.h"
+#include "rows.h"
+
+namespace d5813_conform {
+namespace {
+
+using namespace d5813_capture;
+
+// The program's regions: the differential mode's numbering (records 0-3,
+// one caller array per argument, the capability table, the library's
+// areas, the search work areas as one block), then a scratch block for
+// the addresses the capture does not know, then further records and
+// capability tables.
+constexpr int kScratch = kRegions;
+constexpr std::size_t kScratchSlot = 1024, kScratchSlots = 64;
+constexpr uint64_t kMaxArray = 64u << 20;
+
+struct Layout {
+    std::map<std::pair<uint8_t, uint32_t>, int> region;  // records and capability tables
+    std::vector<std::size_t> bytes;
+    std::vector<std::string> names;
+    std::map<uint64_t, std::size_t> scratch;  // an unknown address, and its slot
+
+    Layout() {
+        for (int r = 0; r <= kScratch; ++r) {
+            bytes.push_back(r == kScratch ? kScratchSlot * kScratchSlots
+                            : r < kArea0  ? 0
+                                          : region_bytes(r));
+            names.push_back(r == kScratch ? "scratch" : region_name(r));
+        }
+        bytes[kArea0 + 3] = std::size_t{kSearchBytes} * kSearchAreas;
+    }
+
+    int host_region(uint8_t kind, uint32_t index) {
+        const auto found = region.find({kind, index});
+        if (found != region.end()) return found->second;
+        int r = -1;
+        if (kind == kRegionRecord) {
+            int used = 0;
+            for (const auto& [key, at] : region)
+                used += key.first == kRegionRecord && at < kBuffer0;
+            r = used < 4 ? kRecord0 + used : -1;
+        } else if (kind == kRegionCapa) {
+            bool used = false;
+            for (const auto& [key, at] : region) used = used || at == kCapa;
+            r = used ? -1 : kCapa;
+        }
+        if (r < 0) {
+            r = static_cast<int>(bytes.size());
+            bytes.push_back(0);
+            names.push_back(replay_region_name(kind, index));
+        } else {
+            names[static_cast<std::size_t>(r)] = replay_region_name(kind, index);
+        }
+        bytes[static_cast<std::size_t>(r)] =
+            kind == kRegionRecord ? std::size_t{kRecordBytes} : std::size_t{kCapaBytes};
+        region[{kind, index}] = r;
+        return r;
+    }
+
+    // A reference as the program's region and offset (kNull: null).
+    Arg arg(const Ref& ref) {
+        switch (ref.kind) {
+            case kRegionNull: return {kNull, 0};
+            case kRegionRecord:
+            case kRegionCapa: return {host_region(ref.kind, ref.index), ref.offset};
+            case kRegionMix: return {kArea0, ref.offset};
+            case kRegionGraph: return {kArea0 + 1, ref.offset};
+            case kRegionMatrix: return {kArea0 + 2, ref.offset};
+            case kRegionSearch:
+                return {kArea0 + 3, uint64_t{ref.index} * kSearchBytes + ref.offset};
+            default: {
+                const auto found = scratch.emplace(ref.raw, scratch.size() % kScratchSlots).first;
+                return {kScratch, found->second * kScratchSlot};
+            }
+        }
+    }
+};
+
+std::string c_bytes(const unsigned char* p, std::size_t n) {
+    std::string s = "\"";
+    char esc[8];
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i && i % 48 == 0) s += "\"\n        \"";
+        std::snprintf(esc, sizeof esc, "\\x%02x", p[i]);
+        s += esc;
+    }
+    return s + "\"";
+}
+
+std::string address_text(const Arg& a) {
+    if (a.region == kNull) return "(void*)0";
+    return "(void*)(s->base[" + std::to_string(a.region) + "] + " + std::to_string(a.v) + ")";
+}
+
+// The nonzero (with `all`, every) stretches of bytes, as put() lines or
+// expect_bytes() lines; the record's address fields, which hold the
+// captured process's addresses, are left out of the checks.
+std::string runs_code(const char* what, const std::string& call, int region, uint64_t offset,
+                      const Bytes& bytes, bool all, bool record) {
+    std::string c;
+    std::size_t i = 0;
+    const auto skip = [&](std::size_t at) {
+        if (!record) return false;
+        for (const d5813_app::RecordField& f : d5813_app::record_fields()) {
+            if (f.type == d5813_app::RecordField::kAddress && offset + at >= f.offset &&
+                offset + at < f.offset + f.bytes)
+                return true;
+        }
+        return false;
+    };
+    while (i < bytes.size()) {
+        while (i < bytes.size() && ((!all && bytes[i] == 0) || skip(i))) ++i;
+        if (i == bytes.size()) break;
+        std::size_t end = i;
+        while (end < bytes.size() && end - i < 4096 && (all || bytes[end] != 0) && !skip(end))
+            ++end;
+        const std::string place =
+            std::string(what) == "put_want" ? "(" : "(s, " + call + std::to_string(region) + ", ";
+        c += std::string("    ") + what + place + std::to_string(offset + i) + ", " +
+             c_bytes(bytes.data() + i, end - i) + ", " + std::to_string(end - i) + ");\n";
+        i = end;
+    }
+    return c;
+}
+
+const char* kHelpers = R"(
+static int failed;
+
+static inline void put(Side* s, int r, size_t offset, const char* bytes, size_t n) {
+    memcpy(s->base[r] + offset, bytes, n);
+}
+
+static inline void put_address(Side* s, int r, size_t offset, void* p) {
+    memcpy(s->base[r] + offset, &p, sizeof p);
+}
+
+static inline void expect_value(int call, const char* what, unsigned long long want,
+                         unsigned long long got) {
+    if (want == got) return;
+    printf("call %d: %s 0x%llx in the capture, 0x%llx here\n", call, what, want, got);
+    failed = 1;
+}
+
+static inline void expect_address(int call, const char* what, const void* want, const void* got) {
+    if (want == got) return;
+    printf("call %d: %s %p expected, %p here\n", call, what, want, got);
+    failed = 1;
+}
+
+/* The content a region should have: zero but for what put_want() sets. */
+static unsigned char want[1 << 18];
+
+static inline void put_want(size_t offset, const char* bytes, size_t n) {
+    memcpy(want + offset, bytes, n);
+}
+
+/* The region's n bytes from offset against want, bytes skip..skip_end
+ * aside (a record's addresses of the captured process). */
+static inline void expect_region(Side* s, int call, int r, size_t offset, size_t n, size_t skip,
+                                 size_t skip_end) {
+    size_t k;
+    for (k = 0; k < n; ++k) {
+        if (k >= skip && k < skip_end) continue;
+        if (s->base[r][offset + k] != want[k]) {
+            printf("call %d: %s byte %u: 0x%02x in the capture, 0x%02x here\n", call,
+                   region_names[r], (unsigned)k, want[k], s->base[r][offset + k]);
+            failed = 1;
+            return;
+        }
+    }
+}
+
+static inline void expect_bytes(Side* s, int call, int r, size_t offset, const char* bytes, size_t n) {
+    size_t k;
+    for (k = 0; k < n; ++k) {
+        if (s->base[r][offset + k] != (unsigned char)bytes[k]) {
+            printf("call %d: %s byte %u: 0x%02x in the capture, 0x%02x here\n", call,
+                   region_names[r], (unsigned)(offset + k), (unsigned char)bytes[k],
+                   s->base[r][offset + k]);
+            failed = 1;
+            return;
+        }
+    }
+}
+)";
+
+// The reproducer's text for the calls of `cap` (a trimmed capture ending
+// at the divergent call), or "" with layout.error.
+std::string program(const ReplayOptions& o, const Capture& cap, const ReplayOutcome& r,
+                    uint64_t first, std::string& error) {
+    Layout layout;
+    const std::vector<Export>& all = exports();
+    std::string body, last;
+    const Call& divergent = cap.calls.back();
+    for (const Frame& f : cap.frames) {
+        if (f.type == kFrameImage) {
+            const Image& im = cap.images[f.index];
+            const Arg at = layout.arg(Ref{im.kind, im.index, 0, 0});
+            if (at.region == kScratch) continue;
+            // (A record's addresses stay as its registration left them.)
+            body +=
+                "    /* " + replay_region_name(im.kind, im.index) + " */\n" +
+                runs_code("put", "", at.region, at.v, im.bytes, false, im.kind == kRegionRecord);
+            continue;
+        }
+        if (f.type != kFrameCall) continue;
+        const Call& c = cap.calls[f.index];
+        const RowInfo& row = *row_of(c.ordinal);
+        const int fn = find_export_index(row.key.c_str());
+        const Export& e = all[static_cast<std::size_t>(fn)];
+        std::string code = "    /* call " + std::to_string(c.sequence) + ": " +
+                           replay_call_text(c) + ((c.flags & kCallSetup) ? ", setup" : "") +
+                           " */\n";
+        for (const Run& run : c.host) {
+            const Arg at = layout.arg(Ref{run.kind, run.index, 0, 0});
+            if (at.region != kScratch)
+                code += runs_code("put", "", at.region, at.v + run.offset, run.bytes, true, false);
+        }
+        if (c.flags & (kCallNoLibrary | kCallUnresolved | kCallTruncated)) {
+            body += code + "    /* not run in the captured process */\n";
+            continue;
+        }
+        std::array<Arg, kMaxParams> args{};
+        std::vector<const ArrayIn*> arrays(c.arguments.size(), nullptr);
+        for (std::size_t i = 0; i < c.arguments.size() && i < args.size(); ++i) {
+            const Value& v = c.arguments[i];
+            if (v.kind != kValuePointer) {
+                args[i] = {kRaw, v.bits};
+                continue;
+            }
+            args[i] = layout.arg(v.ref);
+            for (const ArrayIn& in : c.in) {
+                if (in.argument != i || v.ref.kind != kRegionHost) continue;
+                // The caller's array in the region of its argument, element 0 at its start.
+                const int region = kBuffer0 + static_cast<int>(i);
+                const uint64_t size = in.kind == kArrayPointers ? 0 : in.element_bytes;
+                const uint64_t end = uint64_t{in.first} + in.elements;
+                if (in.kind == kArrayPointers) {
+                    for (std::size_t k = 0; k < in.refs.size(); ++k) {
+                        code += "    put_address(s, " + std::to_string(region) + ", " +
+                                std::to_string(in.first + k) + " * sizeof(void*), " +
+                                address_text(layout.arg(in.refs[k])) + ");\n";
+                    }
+                    layout.bytes[static_cast<std::size_t>(region)] =
+                        std::max<std::size_t>(layout.bytes[static_cast<std::size_t>(region)],
+                                              static_cast<std::size_t>(end * 8));
+                } else {
+                    if (end * size > kMaxArray) {
+                        error = "call " + std::to_string(c.sequence) +
+                                " passes an array beyond the reproducer's 64 MiB";
+                        return "";
+                    }
+                    code += runs_code("put", "", region, uint64_t{in.first} * size, in.bytes, true,
+                                      false);
+                    layout.bytes[static_cast<std::size_t>(region)] =
+                        std::max<std::size_t>(layout.bytes[static_cast<std::size_t>(region)],
+                                              static_cast<std::size_t>(end * size));
+                }
+                args[i] = {region, 0};
+                arrays[i] = &in;
+            }
+        }
+        const std::string call = c_call(e, args.data());
+        const std::string seq = std::to_string(c.sequence);
+        const bool check = !(c.flags & kCallSetup);
+        if (&c == &divergent) {
+            // A library that ends the process inside the call leaves this
+            // line last.
+            code += "    printf(\"call " + seq + ": " + row.export_name +
+                    "\\n\");\n    fflush(stdout);\n";
+        }
+        if (!check || c.result.kind == kValueNone) {
+            code += "    " + call + ";\n";
+        } else if (c.result.kind == kValueReal) {
+            char want[32];
+            std::snprintf(want, sizeof want, "0x%016" PRIx64 "ull", c.result.bits);
+            code +=
+                "    expect_value(" + seq + ", \"result\", " + want + ", real(" + call + "));\n";
+        } else if (c.result.kind == kValueInt) {
+            const bool narrow = row.result == "i16";
+            const uint64_t want = narrow ? static_cast<uint16_t>(c.result.bits)
+                                         : static_cast<uint32_t>(c.result.bits);
+            code += std::string("    expect_value(") + seq + ", \"result\", " +
+                    std::to_string(want) + "u, " + (narrow ? "(uint16_t)" : "(uint32_t)") + call +
+                    ");\n";
+        } else if (c.result.ref.kind == kRegionHost && !layout.scratch.count(c.result.ref.raw)) {
+            code += "    " + call + "; /* an address the capture does not know */\n";
+        } else {
+            code += "    expect_address(" + seq + ", \"result\", " +
+                    address_text(layout.arg(c.result.ref)) + ", (const void*)" + call + ");\n";
+        }
+        if (&c == &divergent) {
+            // What the call left: the caller's arrays and the memory.
+            for (const ArrayOut& out : c.out) {
+                const ArrayIn* in = out.argument < arrays.size() ? arrays[out.argument] : nullptr;
+                if (!in) continue;
+                const int region = kBuffer0 + out.argument;
+                if (in->kind == kArrayPointers) {
+                    for (const auto& [element, ref] : out.changed) {
+                        code += "    expect_address(" + seq + ", \"" +
+                                row.arguments[out.argument].name + " element\", " +
+                                address_text(layout.arg(ref)) + ", *(void**)(s->base[" +
+                                std::to_string(region) + "] + " + std::to_string(element) +
+                                " * sizeof(void*)));\n";
+                    }
+                } else {
+                    for (const auto& [offset, bytes] : out.runs) {
+                        code += runs_code("expect_bytes", seq + ", ", region, offset, bytes, true,
+                                          false);
+                    }
+                }
+            }
+            last = code;
+            code.clear();
+        }
+        body += code;
+    }
+    // The memory as the divergent call left it: each region whole.
+    const Memory after = memory_at(cap, std::nullopt);
+    std::string memory;
+    uint32_t skip_from = UINT32_MAX, skip_to = 0;
+    for (const d5813_app::RecordField& f : d5813_app::record_fields()) {
+        if (f.type != d5813_app::RecordField::kAddress) continue;
+        skip_from = std::min(skip_from, f.offset);
+        skip_to = std::max(skip_to, f.offset + f.bytes);
+    }
+    for (const auto& [key, bytes] : after.regions) {
+        const Arg at = layout.arg(Ref{key.first, key.second, 0, 0});
+        if (at.region == kScratch) continue;
+        const bool record = key.first == kRegionRecord && skip_from < skip_to;
+        memory += "    /* " + replay_region_name(key.first, key.second) +
+                  " */\n    memset(want, 0, " + std::to_string(bytes.size()) + ");\n" +
+                  runs_code("put_want", "", 0, 0, bytes, false, false) + "    expect_region(s, " +
+                  std::to_string(divergent.sequence) + ", " + std::to_string(at.region) + ", " +
+                  std::to_string(at.v) + ", " + std::to_string(bytes.size()) + ", " +
+                  std::to_string(record ? skip_from : 0) + ", " +
+                  std::to_string(record ? skip_to : 0) + ");\n";
+    }
+
+    std::string c =
+        "/* A call on which a DATA5813 library differs from a captured host session,\n"
+        " * found by d5813-conform --replay " +
+        o.capture + ":\n *   call " + std::to_string(divergent.sequence) + ", " +
+        replay_call_text(divergent) + "\n";
+    for (const std::string& d : r.differences) c += " *   " + d + "\n";
+    c += " * The library's state from the capture's setup calls, the memory as call " +
+         std::to_string(first) + " found it, then calls " + std::to_string(first) + " to " +
+         std::to_string(divergent.sequence) +
+         ".\n *\n"
+         " * Build: cc -o repro repro.c -ldl  (Windows: i686-w64-mingw32-gcc -o repro.exe "
+         "repro.c)\n"
+         " * Run:   repro LIBRARY; exit status 1 when it differs from the capture, 0 when it "
+         "agrees. */\n";
+    c += c_prelude();
+    std::string sizes, names;
+    for (std::size_t i = 0; i < layout.bytes.size(); ++i) {
+        sizes += (i ? ", " : "") + std::to_string(layout.bytes[i]);
+        names += std::string(i ? ", " : "") + "\"" + layout.names[i] + "\"";
+    }
+    c += "enum { REGIONS = " + std::to_string(layout.bytes.size()) +
+         " };\nstatic const size_t region_bytes[REGIONS] = {" + sizes +
+         "};\nstatic const char* const region_names[REGIONS] = {" + names +
+         "};\n\ntypedef struct Side {\n    void* lib;\n    unsigned char* base[REGIONS];\n} "
+         "Side;\n\n" +
+         c_binding() + kHelpers;
+    c += R"(
+int main(int argc, char** argv) {
+    static Side side;
+    Side* s = &side;
+    void* cell = 0;
+    int r;
+    (void)cell;
+    if (argc != 2) {
+        fprintf(stderr, "usage: repro LIBRARY\n");
+        return 2;
+    }
+#if defined(_WIN32)
+    s->lib = (void*)LoadLibraryA(argv[1]);
+#else
+    s->lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+#endif
+    if (!s->lib) {
+        fprintf(stderr, "repro: cannot load %s\n", argv[1]);
+        return 2;
+    }
+    for (r = 0; r < REGIONS; ++r) {
+        if (region_bytes[r] && (r < )" +
+         std::to_string(kArea0) + " || r >= " + std::to_string(kArea0 + 4) +
+         R"()) s->base[r] = (unsigned char*)calloc(1, region_bytes[r] + 16);
+    }
+)";
+    // The setup calls first, then the library's areas, then the memory.
+    std::string setup, rest;
+    const std::size_t split = body.find("    /* call " + std::to_string(first) + ": ");
+    for (std::size_t at = 0; at < body.size();) {
+        std::size_t end = body.find("\n    /* ", at);
+        end = end == std::string::npos ? body.size() : end + 1;
+        const std::string chunk = body.substr(at, end - at);
+        const bool is_setup = chunk.find(", setup */\n") != std::string::npos;
+        (is_setup && at < split ? setup : rest) += chunk;
+        at = end;
+    }
+    c += setup + c_area_lookup() + rest + last + memory;
+    c += "    printf(failed ? \"the library differs from the capture\\n\" : \"the library agrees "
+         "with the capture\\n\");\n    return failed;\n}\n";
+    return c;
+}
+
+// Whether the calls from `start` to the divergent one still diverge there.
+bool diverges_from(const ReplayOptions& o, uint64_t start, uint64_t at, Capture* kept) {
+    ReplayOptions p = o;
+    p.first = start;
+    p.last = at;
+    ReplayCapture cut;
+    std::string error;
+    if (!load_replay_capture(p, cut, error)) return false;
+    const ReplayOutcome r = replay_once(p, cut.capture);
+    const bool same =
+        r.divergent >= 0 && static_cast<std::size_t>(r.divergent) + 1 == cut.capture.calls.size();
+    if (same && kept) *kept = std::move(cut.capture);
+    return same;
+}
+
+}  // namespace
+
+std::string write_replay_reproducer(const ReplayOptions& o, const Capture& cap,
+                                    const ReplayOutcome& r) {
+    const uint64_t at = cap.calls[static_cast<std::size_t>(r.divergent)].sequence;
+    uint64_t lo = o.first == 0 ? 1 : o.first;
+    for (const Call& c : cap.calls) {
+        if (!(c.flags & kCallSetup)) {
+            lo = c.sequence;
+            break;
+        }
+    }
+    // The divergent call alone, or the latest start from which it diverges.
+    uint64_t hi = at;
+    Capture cut;
+    if (!diverges_from(o, at, at, &cut)) {
+        while (hi - lo > 1) {
+            const uint64_t mid = lo + (hi - lo) / 2;
+            (diverges_from(o, mid, at, nullptr) ? lo : hi) = mid;
+        }
+        hi = lo;
+        if (!diverges_from(o, hi, at, &cut))
+            return "reproducer: not written (the call does not diverge when replayed from a "
+                   "trimmed capture)";
+    }
+    std::string error;
+    const std::string text = program(o, cut, r, hi, error);
+    if (text.empty()) return "reproducer: not written (" + error + ")";
+    std::FILE* f = std::fopen(o.reproducer.c_str(), "wb");
+    if (!f || std::fputs(text.c_str(), f) < 0) {
+        if (f) std::fclose(f);
+        return "reproducer: cannot write " + o.reproducer;
+    }
+    std::fclose(f);
+    return "reproducer: " + o.reproducer + " (calls " + std::to_string(hi) + " to " +
+           std::to_string(at) + " after the setup calls)";
 }
 
 }  // namespace d5813_conform

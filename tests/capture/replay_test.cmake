@@ -1,0 +1,224 @@
+# d5813-conform --replay on captured host sessions: the d5813 demo and a
+# small C host (replay_host.c) recorded through the capture library over the
+# real one, replayed against the real library and against mutants with one
+# planted fault each.
+#   cmake -DCONFORM=<d5813-conform> -DEXE=<d5813> -DHOST=<replay_host>
+#         -DCAPTURE=<capture library> -DREAL=<real library> -DWORK=<directory>
+#         -DPYTHON=<python3> -DMUTANTS=<name=file|...> [-DEMULATOR=<a|b>]
+#         -P replay_test.cmake
+cmake_minimum_required(VERSION 3.20)
+string(REPLACE "|" ";" _emulator "${EMULATOR}")
+string(REPLACE "|" ";" _mutants "${MUTANTS}")
+foreach(_m ${_mutants})
+  string(REGEX REPLACE "=.*" "" _name "${_m}")
+  string(REGEX REPLACE "^[^=]*=" "" _file "${_m}")
+  set(MUTANT_${_name} ${_file})
+endforeach()
+
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+get_filename_component(_exe_name ${EXE} NAME)
+get_filename_component(_host_name ${HOST} NAME)
+if(_exe_name MATCHES "[.]exe$")
+  # The capture DLL beside the hosts, the real one beside it under its own name.
+  file(COPY ${EXE} ${HOST} ${CAPTURE} DESTINATION ${WORK})
+  file(COPY_FILE ${REAL} ${WORK}/DATA5813.real.dll)
+  set(_d5813 ${WORK}/${_exe_name})
+  set(_host ${WORK}/${_host_name})
+  set(_env "")
+else()
+  file(MAKE_DIRECTORY ${WORK}/lib)
+  file(COPY_FILE ${CAPTURE} ${WORK}/lib/libDATA5813.so.1)
+  file(COPY_FILE ${REAL} ${WORK}/lib/libDATA5813.real.so)
+  set(_d5813 ${EXE})
+  set(_host ${HOST})
+  set(_env LD_LIBRARY_PATH=${WORK}/lib)
+endif()
+
+function(fail message)
+  message(FATAL_ERROR "${_what}: ${message}\n--- stdout:\n${_out}\n--- stderr:\n${_err}")
+endfunction()
+# capture(<file> <program> <args...>): a session through the capture library.
+function(capture file program)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${_env} D5813_CAPTURE=${file} ${_emulator}
+                          ${program} ${ARGN}
+                  WORKING_DIRECTORY ${WORK} OUTPUT_VARIABLE _out ERROR_VARIABLE _err
+                  RESULT_VARIABLE _rc)
+  set(_what "capture ${program} ${ARGN}")
+  if(NOT _rc EQUAL 0 OR NOT EXISTS ${WORK}/${file})
+    fail("exit status ${_rc}, or no ${file}")
+  endif()
+endfunction()
+# replay(<expected status> <args...>): d5813-conform, in _out.
+macro(replay code)
+  execute_process(COMMAND ${_emulator} ${CONFORM} ${ARGN}
+                  WORKING_DIRECTORY ${WORK} OUTPUT_VARIABLE _out ERROR_VARIABLE _err
+                  RESULT_VARIABLE _rc)
+  string(REPLACE ";" " " _what "d5813-conform ${ARGN}")
+  if(NOT "${_rc}" STREQUAL "${code}")
+    fail("exit status ${_rc}, expected ${code}")
+  endif()
+endmacro()
+function(expect regex)
+  if(NOT _out MATCHES "${regex}")
+    fail("stdout does not match '${regex}'")
+  endif()
+  set(_match "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()
+# The calls of a capture, as the capture reader counts them.
+function(calls_of file var)
+  execute_process(COMMAND ${_emulator} ${_d5813} capture stats ${file} WORKING_DIRECTORY ${WORK}
+                  OUTPUT_VARIABLE _out ERROR_VARIABLE _err RESULT_VARIABLE _rc)
+  set(_what "d5813 capture stats ${file}")
+  expect("^capture [^\n]*: ([0-9]+) calls, ")
+  set(${var} ${_match} PARENT_SCOPE)
+endfunction()
+
+capture(demo.d5813cap ${_d5813} demo)
+capture(host.d5813cap ${_host})
+calls_of(demo.d5813cap _demo_calls)
+
+# The real library agrees with its own session, call for call.
+replay(0 --replay demo.d5813cap ${REAL})
+expect("\nreplayed ${_demo_calls} calls, 0 skipped: every call agrees\n")
+replay(0 --replay host.d5813cap ${REAL} --json host.json)
+expect("\nreplayed 18 calls, 0 skipped: every call agrees\n")
+
+# Each fault at the host's call that reaches it, named; the calls before it agree.
+set(_cases
+  "stray_write|6|_d2_unittype@12\\(0, 2, 1\\)|\n  record 0, byte 27674: 00 in the capture, 01 here\n"
+  "field_off|7|_d2_sc_vshift@12\\(1, 12345, 1\\)|\n  record 1, sc_vshift \\(26840\\): 12345 in the capture, 3160320 here\n"
+  "autodata_forward|10|_d2_autodata@12\\(0, record#0\\+27684, 1\\)|\n  record 0, autodata \\(27692\\): "
+  "crash_on_input|13|_dg_WavelenToPosition@8\\(1661 |\n  ended: [^\n]+ during the call\n"
+  "hang_on_input|15|_dg_PositionToWavelen@4\\(451\\)|\n  no return within the time limit \\(killed\\)\n")
+if(DEFINED MUTANT_pops_short)
+  list(APPEND _cases "pops_short|9|_d2_mark_ast@12\\(0, 7, 1\\)|\n  the stack: _d2_mark_ast@12 pops ")
+endif()
+if(DEFINED MUTANT_array_low_half)
+  list(APPEND _cases "array_low_half|11|_d_logdata@4\\(0\\)|\n  result: host:0x[0-9a-f]+ in the capture, host:0x[0-9a-f]+ here\n")
+endif()
+foreach(_case ${_cases})
+  string(REPLACE "|" ";" _case "${_case}")
+  list(GET _case 0 _name)
+  list(GET _case 1 _call)
+  list(GET _case 2 _export)
+  list(GET _case 3 _difference)
+  math(EXPR _before "${_call} - 1")
+  replay(1 --replay host.d5813cap ${MUTANT_${_name}} --timeout 3)
+  expect("\ndivergence at call ${_call}, thread 1: ${_export}")
+  expect("${_difference}")
+  expect("\n${_before} calls agreed before it\n")
+endforeach()
+
+# A fault the demo reaches: the first call that shows it, every call before
+# it agreeing (a replay of them alone agrees too).
+replay(1 --replay demo.d5813cap ${MUTANT_distance_order})
+expect("\ndivergence at call ([0-9]+), thread 1: _d_distiorap@12\\([^\n]*\\)\n  result: [^\n]+ in the capture, [^\n]+ here\n")
+set(_at ${_match})
+math(EXPR _before "${_at} - 1")
+replay(0 --replay demo.d5813cap ${MUTANT_distance_order} --calls 1-${_before})
+expect("\nreplayed ${_before} calls, 0 skipped: every call agrees\n")
+# A library that ends the process inside a call.
+replay(1 --replay demo.d5813cap ${MUTANT_exit_in_call})
+expect("\ndivergence at call [0-9]+, thread 1: _dg_saGetSpectralAtt@4\\(host:0x[0-9a-f]+\\)\n  ended: exit status 0 during the call\n")
+
+# A range: the library's state from the setup calls, the memory as the
+# range's first call found it.
+replay(0 --replay host.d5813cap ${REAL} --calls 4-8)
+expect("\nreplayed 5 calls, 0 skipped, after 3 setup calls: every call agrees\n")
+replay(0 --replay host.d5813cap ${REAL} --calls 16-)
+expect("\nreplayed 3 calls, 0 skipped, after 3 setup calls: every call agrees\n")
+replay(1 --replay host.d5813cap ${MUTANT_field_off} --calls 7)
+expect("\ndivergence at call 7, thread 1: _d2_sc_vshift@12\\(1, 12345, 1\\)\n")
+expect("\n0 calls agreed before it, after 3 setup calls\n")
+replay(0 --replay demo.d5813cap ${REAL} --calls 300-400)
+expect("\nreplayed 101 calls, 0 skipped, after [0-9]+ setup calls: every call agrees\n")
+replay(2 --replay host.d5813cap ${REAL} --calls 8-4)
+replay(2 --replay host.d5813cap ${REAL} --calls 0-4)
+
+# A capture cut inside a frame: its whole calls replay, the torn tail is named.
+file(SIZE ${WORK}/demo.d5813cap _size)
+math(EXPR _keep "${_size} * 2 / 3")
+execute_process(COMMAND ${PYTHON} -c
+  "import sys; d = open(sys.argv[1], 'rb').read(); open(sys.argv[2], 'wb').write(d[:int(sys.argv[3])])"
+  ${WORK}/demo.d5813cap ${WORK}/torn.d5813cap ${_keep} RESULT_VARIABLE _py)
+if(NOT _py EQUAL 0)
+  message(FATAL_ERROR "cannot cut the capture")
+endif()
+calls_of(torn.d5813cap _torn_calls)
+replay(0 --replay torn.d5813cap ${REAL})
+expect("\nreplayed ${_torn_calls} calls, 0 skipped: every call agrees\ntorn tail at byte [0-9]+: [0-9]+ bytes skipped \\([^\n]+\\)\n")
+
+# What cannot be replayed: status 3, with the reason.
+replay(3 --replay ${CMAKE_CURRENT_LIST_FILE} ${REAL})
+expect("cannot replay [^\n]*: not a capture file")
+replay(3 --replay host.d5813cap ${WORK}/no-such-library)
+expect("cannot load [^\n]*no-such-library")
+
+# The JSON report.
+execute_process(COMMAND ${PYTHON} -c [[
+import json, sys
+r = json.load(open(sys.argv[1]))
+assert r["mode"] == "replay" and r["result"] == "agrees", r
+assert r["calls"] == 18 and r["replayed"] == 18 and r["skipped"] == 0, r
+assert "divergence" not in r, r
+]] ${WORK}/host.json RESULT_VARIABLE _py ERROR_VARIABLE _err)
+if(NOT _py EQUAL 0)
+  message(FATAL_ERROR "host.json: ${_err}")
+endif()
+replay(1 --replay host.d5813cap ${MUTANT_field_off} --json field_off.json)
+execute_process(COMMAND ${PYTHON} -c [[
+import json, sys
+r = json.load(open(sys.argv[1]))
+d = r["divergence"]
+assert r["result"] == "diverges" and r["replayed"] == 6, r
+assert d["sequence"] == 7 and d["thread"] == 1 and d["export"] == "_d2_sc_vshift@12", d
+assert d["arguments"] == ["1", "12345", "1"], d
+assert any("sc_vshift (26840)" in x for x in d["differences"]), d
+]] ${WORK}/field_off.json RESULT_VARIABLE _py ERROR_VARIABLE _err)
+if(NOT _py EQUAL 0)
+  message(FATAL_ERROR "field_off.json: ${_err}")
+endif()
+
+# The reproducer: the divergent call as a C program, compiled and run. It
+# shows the divergence against the mutant (a non-zero status) and passes
+# against the real library.
+if(NOT DEFINED COMPILER)
+  return()
+endif()
+separate_arguments(_flags UNIX_COMMAND "${FLAGS}")
+set(_libs "")
+if(LIBS)
+  set(_libs -l${LIBS})
+endif()
+foreach(_case "field_off|host|7|1" "distance_order|demo|[0-9]+|1" "crash_on_input|host|13|crash")
+  string(REPLACE "|" ";" _case "${_case}")
+  list(GET _case 0 _name)
+  list(GET _case 1 _capture)
+  list(GET _case 2 _call)
+  list(GET _case 3 _status)
+  replay(1 --replay ${_capture}.d5813cap ${MUTANT_${_name}} --reproducer repro_${_name}.c)
+  expect("\nreproducer: repro_${_name}.c \\(calls (${_call}) to ${_call} after the setup calls\\)\n")
+  set(_exe ${WORK}/repro_${_name}${EXE_SUFFIX})
+  execute_process(COMMAND ${COMPILER} ${_flags} -std=c99 -Wall -Wextra -Werror -o ${_exe}
+                          ${WORK}/repro_${_name}.c ${_libs}
+                  RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
+  set(_what "the reproducer of ${_name}")
+  if(NOT _rc EQUAL 0)
+    fail("it does not compile")
+  endif()
+  execute_process(COMMAND ${_emulator} ${_exe} ${MUTANT_${_name}} RESULT_VARIABLE _rc
+                  OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
+  if(_status STREQUAL "crash")
+    if(_rc EQUAL 0 OR NOT _out MATCHES "(^|\n)call ${_call}: _dg_WavelenToPosition@8\n$")
+      fail("against the mutant, status ${_rc}: no crash in call ${_call}")
+    endif()
+  elseif(NOT _rc EQUAL 1 OR NOT _out MATCHES "\ncall [0-9]+: [^\n]+ in the capture, [^\n]+ here\nthe library differs from the capture\n")
+    fail("against the mutant, status ${_rc}: the divergence is not shown")
+  endif()
+  execute_process(COMMAND ${_emulator} ${_exe} ${REAL} RESULT_VARIABLE _rc
+                  OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
+  if(NOT _rc EQUAL 0 OR NOT _out MATCHES "\nthe library agrees with the capture\n$")
+    fail("against the real library, status ${_rc}")
+  endif()
+endforeach()
