@@ -35,7 +35,8 @@ const char* kUsage =
     "       d5813-conform [LIBRARY] --against OTHER [--seed N] [--calls N]\n"
     "                     [--full-every N] [--reproducer FILE]\n"
     "       d5813-conform --replay CAPTURE [LIBRARY] [--calls A-B|A-|N]\n"
-    "                     [--reproducer FILE] [--json FILE] [--timeout SECONDS]\n"
+    "                     [--reproducer FILE] [--json FILE] [--junit FILE]\n"
+    "                     [--timeout SECONDS]\n"
     "       d5813-conform --version\n"
     "LIBRARY defaults to the DATA5813 library beside this program, else the one\n"
     "on the loader path. Exit status: 0 all pass, 1 anything fails, 2 bad usage,\n"
@@ -409,6 +410,7 @@ int run(int argc, char** argv) {
         r.capture = replay;
         r.library = library;
         r.json = json;
+        r.junit = junit;
         r.reproducer = reproducer;
         r.timeout = timeout;
         if (!calls_text.empty() && !parse_call_range(calls_text, r.first, r.last))

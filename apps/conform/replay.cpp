@@ -27,23 +27,6 @@ std::string unhex(const std::string& s) {
     return out;
 }
 
-std::string json_text(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char ch : s) {
-        if (ch == '"' || ch == '\\') {
-            out += '\\';
-            out += static_cast<char>(ch);
-        } else if (ch < 0x20) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", ch);
-            out += esc;
-        } else {
-            out += static_cast<char>(ch);
-        }
-    }
-    return out + "\"";
-}
-
 std::string range_text(const ReplayOptions& o) {
     if (o.first == 0 && o.last == UINT64_MAX) return "";
     return std::to_string(o.first == 0 ? 1 : o.first) + "-" +
@@ -224,6 +207,10 @@ int run_replay(const ReplayOptions& o) {
         std::fprintf(stderr, "d5813-conform: cannot write %s\n", o.json.c_str());
         return status == 0 ? 1 : status;
     }
+    if (!o.junit.empty() && !write_replay_junit(o, loaded, r, verdict)) {
+        std::fprintf(stderr, "d5813-conform: cannot write %s\n", o.junit.c_str());
+        return status == 0 ? 1 : status;
+    }
     return status;
 }
 
@@ -234,47 +221,6 @@ int thread_number(const Capture& cap, uint32_t thread) {
         if (c.thread == thread) return numbers[thread];
     }
     return 0;
-}
-
-bool write_replay_json(const ReplayOptions& o, const ReplayCapture& loaded, const ReplayOutcome& r,
-                       const std::string& verdict) {
-    std::FILE* f = std::fopen(o.json.c_str(), "wb");
-    if (!f) return false;
-    const Capture& cap = loaded.capture;
-    std::string s = "{\n  \"mode\": \"replay\",\n  \"capture\": " + json_text(o.capture) +
-                    ",\n  \"library\": " + json_text(o.library) +
-                    ",\n  \"calls\": " + std::to_string(cap.calls.size()) +
-                    ",\n  \"replayed\": " + std::to_string(r.replayed) +
-                    ",\n  \"skipped\": " + std::to_string(r.skipped) +
-                    ",\n  \"setup\": " + std::to_string(r.setups) +
-                    ",\n  \"result\": " + json_text(verdict);
-    if (!r.capture_error.empty()) s += ",\n  \"error\": " + json_text(r.capture_error);
-    if (!r.library_error.empty()) s += ",\n  \"error\": " + json_text(r.library_error);
-    if (loaded.torn) {
-        s += ",\n  \"torn_tail\": {\"offset\": " + std::to_string(loaded.torn->offset) +
-             ", \"bytes\": " + std::to_string(loaded.torn->bytes) +
-             ", \"reason\": " + json_text(loaded.torn->reason) + "}";
-    }
-    if (r.divergent >= 0 && static_cast<std::size_t>(r.divergent) < cap.calls.size()) {
-        const Call& c = cap.calls[static_cast<std::size_t>(r.divergent)];
-        const RowInfo* row = row_of(c.ordinal);
-        s += ",\n  \"divergence\": {\"sequence\": " + std::to_string(c.sequence) +
-             ", \"thread\": " + std::to_string(thread_number(cap, c.thread)) +
-             ", \"export\": " + json_text(row ? row->export_name : "") + ", \"arguments\": [";
-        for (std::size_t i = 0; i < c.arguments.size(); ++i) {
-            const std::string type = row && i < row->arguments.size() ? row->arguments[i].type : "";
-            s += (i ? ", " : "") + json_text(replay_value_text(c.arguments[i], type));
-        }
-        s += "], \"differences\": [";
-        for (std::size_t i = 0; i < r.differences.size(); ++i)
-            s += (i ? ", " : "") + json_text(r.differences[i]);
-        s += "]}";
-    } else if (!r.load_problem.empty() || !r.unload_problem.empty()) {
-        s += ",\n  \"problem\": " + json_text(r.load_problem + r.unload_problem);
-    }
-    s += "\n}\n";
-    const bool ok = std::fputs(s.c_str(), f) >= 0;
-    return std::fclose(f) == 0 && ok;
 }
 
 }  // namespace d5813_conform

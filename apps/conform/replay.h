@@ -10,7 +10,7 @@
 namespace d5813_conform {
 
 struct ReplayOptions {
-    std::string capture, library, json, reproducer;
+    std::string capture, library, json, junit, reproducer;
     // --calls: the range replayed (0 and UINT64_MAX: the whole capture).
     uint64_t first = 0, last = UINT64_MAX;
     double timeout = 20.0;

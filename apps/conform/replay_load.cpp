@@ -28,24 +28,16 @@ bool table_is_prefix(uint32_t hash) {
     return false;
 }
 
-// Ordinals 1-79 are the host's names, the same in every table; an addition
-// means something only in the table that has it.
-bool check_table(const Capture& c, std::string& error, std::string& note) {
+// A table of another version: ordinals 1-79 are the host's names, and an
+// addition is appended, never moved or reused, so an ordinal both tables
+// have names one export in both (check_calls holds each call to a row of
+// this table with its number of arguments).
+void check_table(const Capture& c, std::string& note) {
     const uint32_t ours = this_table_hash();
-    if (c.header.table_hash == ours || table_is_prefix(c.header.table_hash)) return true;
-    for (const Call& call : c.calls) {
-        if (call.ordinal >= 80) {
-            error = "the capture comes from another export table (fingerprint " +
-                    hex32(c.header.table_hash) + ", this runner's " + hex32(ours) +
-                    ") and calls ordinal " + std::to_string(call.ordinal) +
-                    ", which names an export of that table only";
-            return false;
-        }
-    }
-    note = "the capture's export table differs from this runner's (fingerprint " +
+    if (c.header.table_hash == ours || table_is_prefix(c.header.table_hash)) return;
+    note = "the capture's export table is not this runner's (fingerprint " +
            hex32(c.header.table_hash) + ", this runner's " + hex32(ours) +
-           "); its calls are of ordinals 1-79 only, which every table shares";
-    return true;
+           "): its calls are replayed by ordinal";
 }
 
 bool check_calls(const Capture& c, std::string& error) {
@@ -76,7 +68,8 @@ bool load_replay_capture(const ReplayOptions& o, ReplayCapture& out, std::string
                     ", this runner reads version " + std::to_string(kFormatVersion);
             return false;
         }
-        if (!check_table(whole, error, out.note) || !check_calls(whole, error)) return false;
+        if (!check_calls(whole, error)) return false;
+        check_table(whole, out.note);
         out.torn = whole.torn;
         if (o.first == 0 && o.last == UINT64_MAX) {
             out.capture = std::move(whole);

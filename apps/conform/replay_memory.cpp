@@ -51,6 +51,13 @@ unsigned char* ReplayMemory::place(uint8_t kind, uint32_t index) const {
 
 bool ReplayMemory::area_known(uint8_t kind) const { return library_area(kind) && areas[kind] != 0; }
 
+bool ReplayMemory::holds(uint8_t kind) const {
+    for (const auto& entry : model.regions) {
+        if (entry.first.first == kind) return true;
+    }
+    return false;
+}
+
 void ReplayMemory::set_area(uint8_t kind, uintptr_t base) {
     if (library_area(kind)) areas[kind] = base;
 }
@@ -72,6 +79,11 @@ std::vector<std::string> ReplayMemory::image(const Image& im, bool check) {
     }
     std::memcpy(at, bytes.data(), bytes.size());
     return found;
+}
+
+void ReplayMemory::release(const Release& release) {
+    model.apply(release);
+    owned.erase({release.kind, release.index});
 }
 
 void ReplayMemory::write(const std::vector<Run>& runs) {

@@ -30,7 +30,10 @@ public:
     // library area its content once it is known. With check, a known area
     // whose content differs gives the lines that say how.
     std::vector<std::string> image(const d5813_capture::Image& image, bool check);
-    void release(const d5813_capture::Release& release) { model.apply(release); }
+    // A region no longer followed: a record no slot holds, a capability
+    // table replaced. Its memory goes, so a library that still reaches it
+    // faults in the call that does.
+    void release(const d5813_capture::Release& release);
     // Runs of bytes, into the model and into the memory.
     void write(const std::vector<d5813_capture::Run>& runs);
     void write_model(const std::vector<d5813_capture::Run>& runs) { model.apply(runs); }
@@ -41,6 +44,8 @@ public:
     bool learn(const d5813_capture::Ref& ref, uintptr_t address, bool check,
                std::vector<std::string>& differences);
     bool area_known(uint8_t kind) const;
+    // Whether the model holds a region of the kind.
+    bool holds(uint8_t kind) const;
     // The address of area 0 of a kind (search: the first work area).
     void set_area(uint8_t kind, uintptr_t base);
     // Every region the model holds, written into the memory.

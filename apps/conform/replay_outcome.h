@@ -28,7 +28,10 @@ ReplayOutcome replay_once(const ReplayOptions& options, const d5813_capture::Cap
 // dump numbers them.
 int thread_number(const d5813_capture::Capture& capture, uint32_t thread);
 
+// The reports; verdict is "agrees", "diverges", "cannot replay" or "cannot load".
 bool write_replay_json(const ReplayOptions& options, const ReplayCapture& loaded,
                        const ReplayOutcome& outcome, const std::string& verdict);
+bool write_replay_junit(const ReplayOptions& options, const ReplayCapture& loaded,
+                        const ReplayOutcome& outcome, const std::string& verdict);
 
 }  // namespace d5813_conform

@@ -144,6 +144,18 @@ std::string runs_code(const char* what, const std::string& call, int region, uin
 const char* kHelpers = R"(
 static int failed;
 
+#if defined(_WIN32)
+/* A fault inside the library ends the program with its code, without a
+ * crash dialog or debugger. */
+static LONG WINAPI ended(EXCEPTION_POINTERS* e) {
+    printf("the call ended with exception 0x%08lx\n",
+           (unsigned long)e->ExceptionRecord->ExceptionCode);
+    fflush(stdout);
+    ExitProcess(3);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+#endif
+
 static inline void put(Side* s, int r, size_t offset, const char* bytes, size_t n) {
     memcpy(s->base[r] + offset, bytes, n);
 }
@@ -202,6 +214,53 @@ static inline void expect_bytes(Side* s, int call, int r, size_t offset, const c
 }
 )";
 
+// Where the plain caller arrays of a call go: element 0 of each at an offset
+// of a caller-array region. Arrays that overlapped in the host share the
+// region of the first of them, laid out as they were there.
+struct Placed {
+    int region = 0;
+    uint64_t element0 = 0;
+};
+std::map<std::size_t, Placed> place_arrays(const Call& c, std::vector<std::size_t>& bytes) {
+    struct Extent {
+        std::size_t argument;
+        uint64_t start, end, element0;  // in the captured process
+    };
+    std::vector<Extent> all;
+    for (const ArrayIn& in : c.in) {
+        if (in.kind != kArrayBytes || in.argument >= c.arguments.size() ||
+            in.argument >= static_cast<std::size_t>(kMaxParams))
+            continue;
+        const Ref& ref = c.arguments[in.argument].ref;
+        const uint64_t skip = uint64_t{in.first} * in.element_bytes;
+        if (ref.kind != kRegionHost || ref.raw > UINT64_MAX - skip - in.bytes.size()) continue;
+        all.push_back({in.argument, ref.raw + skip, ref.raw + skip + in.bytes.size(), ref.raw});
+    }
+    std::sort(all.begin(), all.end(),
+              [](const Extent& a, const Extent& b) { return a.start < b.start; });
+    std::map<std::size_t, Placed> out;
+    for (std::size_t g = 0; g < all.size();) {
+        std::size_t e = g + 1;
+        uint64_t hi = all[g].end;
+        while (e < all.size() && all[e].start < hi) hi = std::max(hi, all[e++].end);
+        const uint64_t lo = all[g].start;
+        uint64_t pad = 0;
+        std::size_t first_argument = all[g].argument;
+        for (std::size_t k = g; k < e; ++k) {
+            pad = std::max(pad, all[k].start - all[k].element0);
+            first_argument = std::min(first_argument, all[k].argument);
+        }
+        const int region = kBuffer0 + static_cast<int>(first_argument);
+        for (std::size_t k = g; k < e; ++k)
+            out[all[k].argument] = {region, all[k].element0 + pad - lo};
+        std::size_t& room = bytes[static_cast<std::size_t>(region)];
+        room = std::max<std::size_t>(
+            room, static_cast<std::size_t>(std::min<uint64_t>(hi - lo + pad, kMaxArray + 1)));
+        g = e;
+    }
+    return out;
+}
+
 // The reproducer's text for the calls of `cap` (a trimmed capture ending
 // at the divergent call), or "" with layout.error.
 std::string program(const ReplayOptions& o, const Capture& cap, const ReplayOutcome& r,
@@ -240,6 +299,7 @@ std::string program(const ReplayOptions& o, const Capture& cap, const ReplayOutc
         }
         std::array<Arg, kMaxParams> args{};
         std::vector<const ArrayIn*> arrays(c.arguments.size(), nullptr);
+        const std::map<std::size_t, Placed> placed = place_arrays(c, layout.bytes);
         for (std::size_t i = 0; i < c.arguments.size() && i < args.size(); ++i) {
             const Value& v = c.arguments[i];
             if (v.kind != kValuePointer) {
@@ -249,32 +309,32 @@ std::string program(const ReplayOptions& o, const Capture& cap, const ReplayOutc
             args[i] = layout.arg(v.ref);
             for (const ArrayIn& in : c.in) {
                 if (in.argument != i || v.ref.kind != kRegionHost) continue;
-                // The caller's array in the region of its argument, element 0 at its start.
-                const int region = kBuffer0 + static_cast<int>(i);
-                const uint64_t size = in.kind == kArrayPointers ? 0 : in.element_bytes;
-                const uint64_t end = uint64_t{in.first} + in.elements;
                 if (in.kind == kArrayPointers) {
+                    // Addresses: in the region of its argument, element 0 at its start.
+                    const int region = kBuffer0 + static_cast<int>(i);
                     for (std::size_t k = 0; k < in.refs.size(); ++k) {
                         code += "    put_address(s, " + std::to_string(region) + ", " +
                                 std::to_string(in.first + k) + " * sizeof(void*), " +
                                 address_text(layout.arg(in.refs[k])) + ");\n";
                     }
-                    layout.bytes[static_cast<std::size_t>(region)] =
-                        std::max<std::size_t>(layout.bytes[static_cast<std::size_t>(region)],
-                                              static_cast<std::size_t>(end * 8));
+                    std::size_t& room = layout.bytes[static_cast<std::size_t>(region)];
+                    room = std::max<std::size_t>(
+                        room, static_cast<std::size_t>((uint64_t{in.first} + in.elements) * 8));
+                    args[i] = {region, 0};
                 } else {
-                    if (end * size > kMaxArray) {
+                    const auto found = placed.find(i);
+                    if (found == placed.end()) continue;
+                    const Placed& p = found->second;
+                    if (layout.bytes[static_cast<std::size_t>(p.region)] > kMaxArray) {
                         error = "call " + std::to_string(c.sequence) +
                                 " passes an array beyond the reproducer's 64 MiB";
                         return "";
                     }
-                    code += runs_code("put", "", region, uint64_t{in.first} * size, in.bytes, true,
-                                      false);
-                    layout.bytes[static_cast<std::size_t>(region)] =
-                        std::max<std::size_t>(layout.bytes[static_cast<std::size_t>(region)],
-                                              static_cast<std::size_t>(end * size));
+                    code += runs_code("put", "", p.region,
+                                      p.element0 + uint64_t{in.first} * in.element_bytes, in.bytes,
+                                      true, false);
+                    args[i] = {p.region, p.element0};
                 }
-                args[i] = {region, 0};
                 arrays[i] = &in;
             }
         }
@@ -312,7 +372,8 @@ std::string program(const ReplayOptions& o, const Capture& cap, const ReplayOutc
             for (const ArrayOut& out : c.out) {
                 const ArrayIn* in = out.argument < arrays.size() ? arrays[out.argument] : nullptr;
                 if (!in) continue;
-                const int region = kBuffer0 + out.argument;
+                const int region = args[out.argument].region;
+                const uint64_t element0 = args[out.argument].v;
                 if (in->kind == kArrayPointers) {
                     for (const auto& [element, ref] : out.changed) {
                         code += "    expect_address(" + seq + ", \"" +
@@ -323,8 +384,8 @@ std::string program(const ReplayOptions& o, const Capture& cap, const ReplayOutc
                     }
                 } else {
                     for (const auto& [offset, bytes] : out.runs) {
-                        code += runs_code("expect_bytes", seq + ", ", region, offset, bytes, true,
-                                          false);
+                        code += runs_code("expect_bytes", seq + ", ", region, element0 + offset,
+                                          bytes, true, false);
                     }
                 }
             }
@@ -393,6 +454,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 #if defined(_WIN32)
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    SetUnhandledExceptionFilter(ended);
     s->lib = (void*)LoadLibraryA(argv[1]);
 #else
     s->lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);

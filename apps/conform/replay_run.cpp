@@ -3,8 +3,10 @@
 // is in ("call I", I the call's place in the capture), the differences of
 // the first call that diverges ("diff I TEXT"), notes, and "end N" when it
 // ran N calls without a divergence.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "catalogue/catalogue.h"
 #include "catalogue/stack_call.h"
@@ -39,7 +41,8 @@ constexpr std::size_t kMaxLines = 12;
 // A caller array of one call, in this process.
 struct HostArray {
     const ArrayIn* in = nullptr;
-    std::unique_ptr<GuardedBlock> block;
+    std::shared_ptr<GuardedBlock> block;  // shared by arrays that overlap in the host
+    unsigned char* view = nullptr;        // the first element recorded
     uintptr_t element0 = 0;
     std::size_t element_bytes = 0;
     std::vector<Ref> refs;  // kArrayPointers: what each element holds, as the capture names it
@@ -155,12 +158,14 @@ private:
             report_line("diff " + std::to_string(index) + " " + hex(l));
     }
 
-    // Library areas the capture has images of but no call of the range
-    // handed out: the exports that hand them out give them.
+    // Library areas the capture has images of before its first call (a
+    // trimmed capture's) but no call of the range hands out: the exports
+    // that hand them out give them. The others are found as the capture's
+    // calls hand them out.
     void find_areas() {
         const uint8_t kinds[] = {kRegionMix, kRegionGraph, kRegionMatrix, kRegionSearch};
         for (std::size_t k = 0; k < std::size(kinds); ++k) {
-            if (memory.area_known(kinds[k])) continue;
+            if (memory.area_known(kinds[k]) || !memory.holds(kinds[k])) continue;
             const int fn = find_export_index(kAreas[k].key);
             if (fn < 0 || !exports()[static_cast<std::size_t>(fn)].present(side.api)) continue;
             if (unsigned char* at = handed_out(side, fn))
@@ -190,7 +195,7 @@ private:
                 if (a.argument == i) in = &a;
             }
             uintptr_t p = memory.address(v.ref);
-            if (in && v.ref.kind == kRegionHost) p = build_array(*in, arrays[i]);
+            if (in && v.ref.kind == kRegionHost) p = build_array(c, i, *in, arrays);
             args[i] = {kRaw, static_cast<uint64_t>(p)};
         }
         report_line("call " + std::to_string(index));
@@ -225,23 +230,83 @@ private:
         return false;
     }
 
-    uintptr_t build_array(const ArrayIn& in, HostArray& a) {
+    // Where the host had a plain array: [start, end) in the captured process.
+    static bool extent(const Call& c, std::size_t i, const ArrayIn& in, uint64_t& start,
+                       uint64_t& end) {
+        if (in.kind != kArrayBytes || c.arguments[i].ref.kind != kRegionHost) return false;
+        const uint64_t raw = c.arguments[i].ref.raw;
+        const uint64_t skip = uint64_t{in.first} * in.element_bytes;
+        if (raw > UINT64_MAX - skip || raw + skip > UINT64_MAX - in.bytes.size()) return false;
+        start = raw + skip;
+        end = start + in.bytes.size();
+        return true;
+    }
+
+    // Argument i's array. Plain arrays that overlapped in the host share one
+    // allocation here too, laid out as they were there, so that what the
+    // library writes through one shows through the other.
+    uintptr_t build_array(const Call& c, std::size_t i, const ArrayIn& in,
+                          std::vector<HostArray>& arrays) {
+        HostArray& a = arrays[i];
         a.in = &in;
         a.element_bytes = in.kind == kArrayPointers ? sizeof(void*) : in.element_bytes;
         const std::size_t bytes = std::size_t{in.elements} * a.element_bytes;
-        a.block = std::make_unique<GuardedBlock>(bytes ? bytes : 1, Guard::after);
-        auto* base = static_cast<unsigned char*>(a.block->data());
-        if (in.kind == kArrayPointers) {
-            a.refs = in.refs;
-            for (std::size_t e = 0; e < in.refs.size() && e < in.elements; ++e) {
-                const uintptr_t p = memory.address(in.refs[e]);
-                std::memcpy(base + e * sizeof p, &p, sizeof p);
+        uint64_t start = 0, end = 0;
+        if (extent(c, i, in, start, end)) {
+            // The union of the arrays that overlap this one, and the one of
+            // them already built, if any.
+            uint64_t lo = start, hi = end;
+            for (bool grew = true; grew;) {
+                grew = false;
+                for (const ArrayIn& other : c.in) {
+                    uint64_t s0, e0;
+                    if (other.argument >= c.arguments.size() ||
+                        !extent(c, other.argument, other, s0, e0) || s0 >= hi || e0 <= lo)
+                        continue;
+                    if (s0 < lo || e0 > hi) grew = true;
+                    lo = std::min(lo, s0);
+                    hi = std::max(hi, e0);
+                }
             }
-        } else if (!in.bytes.empty()) {
-            std::memcpy(base, in.bytes.data(), std::min(bytes, in.bytes.size()));
+            std::shared_ptr<GuardedBlock> block;
+            uint64_t block_start = lo;
+            for (const HostArray& built : arrays) {
+                uint64_t s0, e0;
+                if (!built.block || built.in->kind != kArrayBytes ||
+                    !extent(c, built.in->argument, *built.in, s0, e0) || s0 >= hi || e0 <= lo)
+                    continue;
+                block = built.block;
+                block_start = s0 - static_cast<uint64_t>(built.view - static_cast<unsigned char*>(
+                                                                          built.block->data()));
+            }
+            if (!block) {
+                block = std::make_shared<GuardedBlock>(hi > lo ? hi - lo : 1, Guard::after);
+                for (const ArrayIn& other : c.in) {
+                    uint64_t s0, e0;
+                    if (other.argument >= c.arguments.size() ||
+                        !extent(c, other.argument, other, s0, e0) || s0 >= hi || e0 <= lo)
+                        continue;
+                    std::memcpy(static_cast<unsigned char*>(block->data()) + (s0 - lo),
+                                other.bytes.data(), other.bytes.size());
+                }
+            }
+            a.block = block;
+            a.view = static_cast<unsigned char*>(block->data()) + (start - block_start);
+        } else {
+            a.block = std::make_shared<GuardedBlock>(bytes ? bytes : 1, Guard::after);
+            a.view = static_cast<unsigned char*>(a.block->data());
+            if (in.kind == kArrayPointers) {
+                a.refs = in.refs;
+                for (std::size_t e = 0; e < in.refs.size() && e < in.elements; ++e) {
+                    const uintptr_t p = memory.address(in.refs[e]);
+                    std::memcpy(a.view + e * sizeof p, &p, sizeof p);
+                }
+            } else if (!in.bytes.empty()) {
+                std::memcpy(a.view, in.bytes.data(), std::min(bytes, in.bytes.size()));
+            }
         }
         // Element 0 lies before the elements recorded when the first is above 0.
-        a.element0 = reinterpret_cast<uintptr_t>(base) - uintptr_t{in.first} * a.element_bytes;
+        a.element0 = reinterpret_cast<uintptr_t>(a.view) - uintptr_t{in.first} * a.element_bytes;
         return a.element0;
     }
 
@@ -297,7 +362,7 @@ private:
             out.argument < row.arguments.size() ? row.arguments[out.argument].name : "?";
         const std::string type =
             out.argument < row.arguments.size() ? row.arguments[out.argument].type : "";
-        auto* base = static_cast<unsigned char*>(a.block->data());
+        unsigned char* base = a.view;
         if (in.kind == kArrayPointers) {
             std::vector<Ref> want = in.refs;
             for (const auto& [element, ref] : out.changed) {

@@ -14,7 +14,7 @@ static int32_t logdata[2][16], lindata[2][16];
 int main(void) {
     int slot, i;
     int32_t r = 0;
-    double d = 0;
+    double d = 0, high = 10, low = 2, both = 0;
     d_ini_commem();
     for (slot = 0; slot < 2; ++slot) {
         records[slot].ior = 1467700;
@@ -40,6 +40,9 @@ int main(void) {
     d += d_distiorap(0, 235891, 2); /* distance_order */
     d_SetAddr5813(1, NULL, NULL, NULL);
     r += d2_sc_vshift(0, 0, 0);
-    printf("%ld %.17g\n", (long)r, d);
+    /* One variable for both ends of the range: the minimum is written last. */
+    dg_cdMaxMin(&high, &low, 1);
+    dg_cdMaxMin(&both, &both, 0);
+    printf("%ld %.17g %g\n", (long)r, d, both);
     return 0;
 }

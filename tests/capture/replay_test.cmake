@@ -82,7 +82,7 @@ calls_of(demo.d5813cap _demo_calls)
 replay(0 --replay demo.d5813cap ${REAL})
 expect("\nreplayed ${_demo_calls} calls, 0 skipped: every call agrees\n")
 replay(0 --replay host.d5813cap ${REAL} --json host.json)
-expect("\nreplayed 18 calls, 0 skipped: every call agrees\n")
+expect("\nreplayed 20 calls, 0 skipped: every call agrees\n")
 
 # Each fault at the host's call that reaches it, named; the calls before it agree.
 set(_cases
@@ -127,7 +127,7 @@ expect("\ndivergence at call [0-9]+, thread 1: _dg_saGetSpectralAtt@4\\(host:0x[
 replay(0 --replay host.d5813cap ${REAL} --calls 4-8)
 expect("\nreplayed 5 calls, 0 skipped, after 3 setup calls: every call agrees\n")
 replay(0 --replay host.d5813cap ${REAL} --calls 16-)
-expect("\nreplayed 3 calls, 0 skipped, after 3 setup calls: every call agrees\n")
+expect("\nreplayed 5 calls, 0 skipped, after 3 setup calls: every call agrees\n")
 replay(1 --replay host.d5813cap ${MUTANT_field_off} --calls 7)
 expect("\ndivergence at call 7, thread 1: _d2_sc_vshift@12\\(1, 12345, 1\\)\n")
 expect("\n0 calls agreed before it, after 3 setup calls\n")
@@ -155,18 +155,51 @@ expect("cannot replay [^\n]*: not a capture file")
 replay(3 --replay host.d5813cap ${WORK}/no-such-library)
 expect("cannot load [^\n]*no-such-library")
 
+# Another export table: replayed by ordinal, with a note; a call of an
+# ordinal this runner's table lacks cannot be replayed. (The header's
+# fingerprint, or the first call's ordinal, changed and the frame's CRC
+# made again.)
+execute_process(COMMAND ${PYTHON} -c [[
+import struct, sys, zlib
+d = bytearray(open(sys.argv[1], 'rb').read())
+def frames():
+    at = 8
+    while at + 8 <= len(d):
+        n = struct.unpack_from('<I', d, at)[0]
+        yield at + 4, n
+        at += 8 + n
+def patch(body, n, offset, fmt, value):
+    struct.pack_into(fmt, d, body + offset, value)
+    struct.pack_into('<I', d, body + n, zlib.crc32(bytes(d[body:body + n])))
+body, n = next(frames())
+patch(body, n, 5, '<I', 0x12345678)
+open(sys.argv[2], 'wb').write(d)
+call = next((b, k) for b, k in frames() if d[b] == 3)
+patch(call[0], call[1], 2, '<H', 999)
+open(sys.argv[3], 'wb').write(d)
+]] ${WORK}/host.d5813cap ${WORK}/other_table.d5813cap ${WORK}/no_ordinal.d5813cap
+  RESULT_VARIABLE _py ERROR_VARIABLE _err)
+if(NOT _py EQUAL 0)
+  message(FATAL_ERROR "cannot patch the capture: ${_err}")
+endif()
+replay(0 --replay other_table.d5813cap ${REAL})
+expect("\nnote: the capture's export table is not this runner's \\(fingerprint 12345678, this runner's [0-9a-f]+\\): its calls are replayed by ordinal\n")
+expect("\nreplayed 20 calls, 0 skipped: every call agrees\n")
+replay(3 --replay no_ordinal.d5813cap ${REAL})
+expect("cannot replay [^\n]*: call 1 is of ordinal 999, which this runner's table lacks\n")
+
 # The JSON report.
 execute_process(COMMAND ${PYTHON} -c [[
 import json, sys
 r = json.load(open(sys.argv[1]))
 assert r["mode"] == "replay" and r["result"] == "agrees", r
-assert r["calls"] == 18 and r["replayed"] == 18 and r["skipped"] == 0, r
+assert r["calls"] == 20 and r["replayed"] == 20 and r["skipped"] == 0, r
 assert "divergence" not in r, r
 ]] ${WORK}/host.json RESULT_VARIABLE _py ERROR_VARIABLE _err)
 if(NOT _py EQUAL 0)
   message(FATAL_ERROR "host.json: ${_err}")
 endif()
-replay(1 --replay host.d5813cap ${MUTANT_field_off} --json field_off.json)
+replay(1 --replay host.d5813cap ${MUTANT_field_off} --json field_off.json --junit field_off.xml)
 execute_process(COMMAND ${PYTHON} -c [[
 import json, sys
 r = json.load(open(sys.argv[1]))
@@ -175,7 +208,12 @@ assert r["result"] == "diverges" and r["replayed"] == 6, r
 assert d["sequence"] == 7 and d["thread"] == 1 and d["export"] == "_d2_sc_vshift@12", d
 assert d["arguments"] == ["1", "12345", "1"], d
 assert any("sc_vshift (26840)" in x for x in d["differences"]), d
-]] ${WORK}/field_off.json RESULT_VARIABLE _py ERROR_VARIABLE _err)
+import xml.dom.minidom as m
+t = m.parse(sys.argv[2]).getElementsByTagName("testcase")
+assert len(t) == 1, t
+f = t[0].getElementsByTagName("failure")
+assert len(f) == 1 and "call 7, thread 1: _d2_sc_vshift@12" in f[0].firstChild.data, f
+]] ${WORK}/field_off.json ${WORK}/field_off.xml RESULT_VARIABLE _py ERROR_VARIABLE _err)
 if(NOT _py EQUAL 0)
   message(FATAL_ERROR "field_off.json: ${_err}")
 endif()
@@ -210,7 +248,8 @@ foreach(_case "field_off|host|7|1" "distance_order|demo|[0-9]+|1" "crash_on_inpu
   execute_process(COMMAND ${_emulator} ${_exe} ${MUTANT_${_name}} RESULT_VARIABLE _rc
                   OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
   if(_status STREQUAL "crash")
-    if(_rc EQUAL 0 OR NOT _out MATCHES "(^|\n)call ${_call}: _dg_WavelenToPosition@8\n$")
+    if(_rc EQUAL 0 OR NOT _out MATCHES "(^|\n)call ${_call}: _dg_WavelenToPosition@8\n"
+       OR _out MATCHES "agrees")
       fail("against the mutant, status ${_rc}: no crash in call ${_call}")
     endif()
   elseif(NOT _rc EQUAL 1 OR NOT _out MATCHES "\ncall [0-9]+: [^\n]+ in the capture, [^\n]+ here\nthe library differs from the capture\n")
