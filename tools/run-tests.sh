@@ -52,19 +52,23 @@ export WINEDEBUG=-all
 
 step() { printf '\n=== %s\n' "$*"; }
 
-# Every CTest summary is added up into the closing line.
+# Every CTest summary is added up into the closing line. CTest counts a
+# skipped test among those that passed; here it is counted apart.
 passed=0
 failed=0
+skipped=0
 summary=$(mktemp)
 count() {
   local line
   line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$summary" | tail -n 1 || true)
   if [ -n "$line" ]; then
-    local bad total
+    local bad total skip
     bad=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
     total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")
-    passed=$((passed + total - bad))
+    skip=$(grep -cE '^[[:space:]]+[0-9]+ - .* \(Skipped\)$' "$summary" || true)
+    passed=$((passed + total - bad - skip))
     failed=$((failed + bad))
+    skipped=$((skipped + skip))
   fi
 }
 run_ctest() {
@@ -179,4 +183,4 @@ test -x "$notests/build/bin/d5813" && test -x "$notests/build/bin/d5813-conform"
 rm -rf "$notests"
 
 step "all targets passed"
-echo "tests: $passed passed, $failed failed"
+echo "tests: $passed passed, $failed failed, $skipped skipped"
