@@ -48,6 +48,11 @@ std::string setup_text(const ReplayOutcome& r) {
     return ", after " + std::to_string(r.setups) + " setup call" + (r.setups == 1 ? "" : "s");
 }
 
+std::string torn_text(const TornTail& t) {
+    return "torn tail at byte " + std::to_string(t.offset) + ": " + std::to_string(t.bytes) +
+           " bytes skipped (" + t.reason + ")";
+}
+
 }  // namespace
 
 bool parse_call_range(const std::string& text, uint64_t& first, uint64_t& last) {
@@ -188,17 +193,14 @@ int run_replay(const ReplayOptions& o) {
         status = 1;
         verdict = "diverges";
     } else {
-        std::printf("replayed %llu call%s, %llu skipped%s: every call agrees\n",
+        // One line: the calls, and the torn tail the file ends in.
+        std::printf("replayed %llu call%s, %llu skipped%s: every call agrees%s\n",
                     static_cast<unsigned long long>(r.replayed), r.replayed == 1 ? "" : "s",
-                    static_cast<unsigned long long>(r.skipped), setup_text(r).c_str());
+                    static_cast<unsigned long long>(r.skipped), setup_text(r).c_str(),
+                    loaded.torn ? ("; " + torn_text(*loaded.torn)).c_str() : "");
         verdict = "agrees";
     }
-    if (loaded.torn) {
-        std::printf("torn tail at byte %llu: %llu bytes skipped (%s)\n",
-                    static_cast<unsigned long long>(loaded.torn->offset),
-                    static_cast<unsigned long long>(loaded.torn->bytes),
-                    loaded.torn->reason.c_str());
-    }
+    if (loaded.torn && status != 0) std::printf("%s\n", torn_text(*loaded.torn).c_str());
     if (status == 1 && r.divergent >= 0 && !o.reproducer.empty()) {
         const std::string note = write_replay_reproducer(o, cap, r);
         std::printf("%s\n", note.c_str());

@@ -105,6 +105,15 @@ std::string c_bytes(const unsigned char* p, std::size_t n) {
     return s + "\"";
 }
 
+// Text for the program's opening comment: one line, which cannot close it.
+std::string comment_text(std::string s) {
+    for (char& ch : s) {
+        if (ch == '\n' || ch == '\r') ch = ' ';
+    }
+    for (std::size_t at; (at = s.find("*/")) != std::string::npos;) s.replace(at, 2, "* /");
+    return s;
+}
+
 std::string address_text(const Arg& a) {
     if (a.region == kNull) return "(void*)0";
     return "(void*)(s->base[" + std::to_string(a.region) + "] + " + std::to_string(a.v) + ")";
@@ -419,9 +428,9 @@ std::string program(const ReplayOptions& o, const Capture& cap, const ReplayOutc
     std::string c =
         "/* A call on which a DATA5813 library differs from a captured host session,\n"
         " * found by d5813-conform --replay " +
-        o.capture + ":\n *   call " + std::to_string(divergent.sequence) + ", " +
-        replay_call_text(divergent) + "\n";
-    for (const std::string& d : r.differences) c += " *   " + d + "\n";
+        comment_text(o.capture) + ":\n *   call " + std::to_string(divergent.sequence) + ", " +
+        comment_text(replay_call_text(divergent)) + "\n";
+    for (const std::string& d : r.differences) c += " *   " + comment_text(d) + "\n";
     c += " * The library's state from the capture's setup calls, the memory as call " +
          std::to_string(first) + " found it, then calls " + std::to_string(first) + " to " +
          std::to_string(divergent.sequence) +

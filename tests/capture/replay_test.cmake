@@ -147,7 +147,7 @@ if(NOT _py EQUAL 0)
 endif()
 calls_of(torn.d5813cap _torn_calls)
 replay(0 --replay torn.d5813cap ${REAL})
-expect("\nreplayed ${_torn_calls} calls, 0 skipped: every call agrees\ntorn tail at byte [0-9]+: [0-9]+ bytes skipped \\([^\n]+\\)\n")
+expect("\nreplayed ${_torn_calls} calls, 0 skipped: every call agrees; torn tail at byte [0-9]+: [0-9]+ bytes skipped \\([^\n]+\\)\n")
 
 # What cannot be replayed: status 3, with the reason.
 replay(3 --replay ${CMAKE_CURRENT_LIST_FILE} ${REAL})
