@@ -4,7 +4,7 @@
 #   native      Linux x86-64 shared library and the header's HTML reference
 #   sanitize    the same under ASan + UBSan, stopping at the first report
 #   windows     the 32-bit DLL, its tests run under wine against the real DLL,
-#               and its release package
+#               and its release package; its captures then replay natively
 #   windows-x64 the same for the 64-bit DLL under 64-bit wine
 #   user        plain Release builds as a user makes them, GCC and clang
 #   tsan        the thread check under ThreadSanitizer
@@ -52,19 +52,23 @@ export WINEDEBUG=-all
 
 step() { printf '\n=== %s\n' "$*"; }
 
-# Every CTest summary is added up into the closing line.
+# Every CTest summary is added up into the closing line. CTest counts a
+# skipped test among those that passed; here it is counted apart.
 passed=0
 failed=0
+skipped=0
 summary=$(mktemp)
 count() {
   local line
   line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$summary" | tail -n 1 || true)
   if [ -n "$line" ]; then
-    local bad total
+    local bad total skip
     bad=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
     total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")
-    passed=$((passed + total - bad))
+    skip=$(grep -cE '^[[:space:]]+[0-9]+ - .* \(Skipped\)$' "$summary" || true)
+    passed=$((passed + total - bad - skip))
     failed=$((failed + bad))
+    skipped=$((skipped + skip))
   fi
 }
 run_ctest() {
@@ -93,6 +97,9 @@ python3 fuzz/make_corpus.py --check
 python3 tools/gen_bindings.py --check
 python3 tools/gen_decade_vectors.py --check
 
+# Each build's tests replay the captures that the builds before it made (the
+# wine ones on Linux, the native one under wine): none has run yet.
+export D5813_FOREIGN_CAPTURES=skip
 run_preset native
 # The Pascal and C# hosts are built only where fpc and mono are found; here they
 # must have run.
@@ -112,7 +119,12 @@ run_preset sanitize
 step "wine prefix"
 wineboot --init >/dev/null 2>&1 || true
 wineserver -w || true
+# From here on the native build's capture is there, and after the windows
+# build the wine ones: a missing one fails.
+export D5813_FOREIGN_CAPTURES=required
 run_preset windows
+step "windows: its captures replayed against the native library"
+run_ctest --preset native -R '^d5813_capture_replay_foreign$'
 # The Visual Studio hosts are built only where lld-link and llvm-dlltool are
 # found; here they must have run.
 windows_tests=$(ctest --preset windows -N)
@@ -171,4 +183,4 @@ test -x "$notests/build/bin/d5813" && test -x "$notests/build/bin/d5813-conform"
 rm -rf "$notests"
 
 step "all targets passed"
-echo "tests: $passed passed, $failed failed"
+echo "tests: $passed passed, $failed failed, $skipped skipped"
