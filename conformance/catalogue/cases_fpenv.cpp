@@ -9,6 +9,7 @@
 #include <string>
 
 #include "catalogue/families.h"
+#include "catalogue/stack_call.h"
 #include "support/vectors.h"
 
 namespace d5813_conform {
@@ -96,14 +97,18 @@ public:
 
     // Runs call() under the environment; false (the case failed) when the
     // environment did not come back as the host left it.
+    // x87 flags in `own_flags` are left out of the comparison: those the
+    // catalogue's own code raises.
     template <typename F>
-    bool run(const std::string& what, F&& call) {
+    bool run(const std::string& what, F&& call, uint16_t own_flags = 0) {
         write_state(host_);
         // As the registers hold it (the x87 control word's bit 6 reads as 1).
-        const State before = read_state();
+        State before = read_state();
         call();
-        const State after = read_state();
+        State after = read_state();
         write_state(own_);
+        before.x87_flags &= static_cast<uint16_t>(~own_flags);
+        after.x87_flags &= static_cast<uint16_t>(~own_flags);
         return c_.holds(what + " under " + env_.name, after == before,
                         "the host's environment back: " + text_of(before), text_of(after));
     }
@@ -276,16 +281,24 @@ bool stored_doubles(Ctx& c, Under& u) {
         // as a double traps in the host, whatever the library does.
         const bool tiny = (v.stored << 1) != 0 && (v.stored << 1) < (uint64_t{1} << 53);
         if (tiny && (u.env().x87_cw & 0x12) != 0x12) continue;
+        // Where calls are measured, the thunk's own double reloads the
+        // result, which flags a subnormal as a denormal operand.
+        const uint16_t own_flags = tiny && stack_measured() ? 0x02 : 0;
+#else
+        const uint16_t own_flags = 0;
 #endif
         const double x = from_bits(v.stored);
         double zero = 0.0, sou = 0.0;
         const std::string what = "dg_cdWdmZeroBun and dg_cdWdmSouBun storing " + format_value(x);
-        if (!u.run(what, [&] {
-                c.api.dg_cdWdmZeroBun(x, 1);
-                zero = c.api.dg_cdWdmZeroBun(0.0, 0);
-                c.api.dg_cdWdmSouBun(x, 1);
-                sou = c.api.dg_cdWdmSouBun(0.0, 0);
-            }))
+        if (!u.run(
+                what,
+                [&] {
+                    c.api.dg_cdWdmZeroBun(x, 1);
+                    zero = c.api.dg_cdWdmZeroBun(0.0, 0);
+                    c.api.dg_cdWdmSouBun(x, 1);
+                    sou = c.api.dg_cdWdmSouBun(0.0, 0);
+                },
+                own_flags))
             return false;
         if (!c.same_bits(u.name(what) + ": dg_cdWdmZeroBun", zero, from_bits(v.returned)) ||
             !c.same_bits(u.name(what) + ": dg_cdWdmSouBun", sou, from_bits(v.returned)))
