@@ -9,7 +9,6 @@
 #include <string>
 
 #include "catalogue/families.h"
-#include "catalogue/stack_call.h"
 #include "support/vectors.h"
 
 namespace d5813_conform {
@@ -281,9 +280,10 @@ bool stored_doubles(Ctx& c, Under& u) {
         // as a double traps in the host, whatever the library does.
         const bool tiny = (v.stored << 1) != 0 && (v.stored << 1) < (uint64_t{1} << 53);
         if (tiny && (u.env().x87_cw & 0x12) != 0x12) continue;
-        // Where calls are measured, the thunk's own double reloads the
-        // result, which flags a subnormal as a denormal operand.
-        const uint16_t own_flags = tiny && stack_measured() ? 0x02 : 0;
+        // Code of the catalogue's own may store and reload the double result
+        // (the stack-measuring thunk, unoptimised builds), which flags a
+        // subnormal as a denormal operand.
+        const uint16_t own_flags = tiny ? 0x02 : 0;
 #else
         const uint16_t own_flags = 0;
 #endif
