@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(All, Catalogue, ::testing::ValuesIn(case_order()), case
 TEST(CatalogueShape, EveryFamilyHasCasesAndEveryExportIsBound) {
     Loaded& l = loaded();
     ASSERT_TRUE(l.library.loaded()) << l.library.error();
-    EXPECT_EQ(families().size(), 11u);
+    EXPECT_EQ(families().size(), 12u);
 #define D5813_CONFORM_BOUND(ordinal, key, export_name, c_name, function, family, result, params, \
                             named, forward, arguments, bytes)                                    \
     EXPECT_NE(reinterpret_cast<const void*>(l.api.key), nullptr) << export_name;

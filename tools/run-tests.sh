@@ -3,6 +3,8 @@
 # needs, then configures, builds and tests every target:
 #   native      Linux x86-64 shared library and the header's HTML reference
 #   sanitize    the same under ASan + UBSan, stopping at the first report
+#   mutation    a seeded sample of the library's single-fault mutants through
+#               d5813-conform, its survivors again from the sanitize tree
 #   windows     the 32-bit DLL, its tests run under wine against the real DLL,
 #               and its release package; its captures then replay natively
 #   windows-x64 the same for the 64-bit DLL under 64-bit wine
@@ -115,6 +117,13 @@ step "docs: the HTML reference of the header"
 cmake --build --preset native --target docs
 
 run_preset sanitize
+
+# Single-fault mutants of src/ through d5813-conform: a fixed, seeded sample
+# (the whole set is the native build's `mutate` target), the survivors of the
+# plain runs built again from the sanitize tree built above. A survivor that
+# tests/mutants/equivalent.txt does not list fails the step.
+step "native: mutation testing, seeded sample"
+cmake --build --preset native --target mutate_sample
 
 step "wine prefix"
 wineboot --init >/dev/null 2>&1 || true

@@ -1,5 +1,6 @@
 // The mixed event table, its accessors and the two event extracts in their
 // three modes, as addresses and as 152-byte copies.
+#include <cstdlib>
 #include <vector>
 
 #include "catalogue/families.h"
@@ -268,6 +269,27 @@ void trace_mix_span_1024(Ctx& c) {
     extract(c, 2, 0, 4, {{2, 1, 7}, {2, 2, kFill}, {2, 3, 8}, {2, 4, 10}}, 4);
 }
 
+// A numbers array may lie over the mixed event table itself: the matches are
+// those of the table as it was when the extract began, each written once.
+void trace_mix_numbers_over_the_table(Ctx& c) {
+    D5813_NEED_EVENTS(c);
+    c.api.d2_dw_current(0, 1);
+    set_mix_count(c, 2);
+    set_mix(c, 0, 0, 1, 5);
+    set_mix(c, 1, 0, 2, 7);
+    set_mix(c, 2, 3, 3, 3);
+    // Element 0 lands on entry 1's mix_no, element 1 on entry 2's trace_no.
+    auto* numbers = reinterpret_cast<int16_t*>(mix_table(c) + 2 + 6 + 4);
+    auto* entries = static_cast<void**>(c.host.array(2 * sizeof(void*)));
+    auto* wavelens = static_cast<int32_t*>(c.host.array(8));
+    const std::string what = call("dg_GetEventTable", 2, 0, 2, entries, numbers, wavelens);
+    if (!c.eq(what, c.api.dg_GetEventTable(2, 0, 2, entries, numbers, wavelens), 0)) return;
+    int16_t got[2];
+    std::memcpy(got, numbers, sizeof got);
+    c.eq(what + ": element 0 of numbers", got[0], 5);
+    c.eq(what + ": element 1 of numbers", got[1], 7);
+}
+
 void trace_mix_one_entry(Ctx& c) {
     D5813_NEED_EVENTS(c);
     c.api.d2_dw_current(3, 1);
@@ -336,6 +358,38 @@ void negative_mix_index(Ctx& c) {
         c.eq_or_literal(call("d_mixeventnum", i), c.api.d_mixeventnum(i), 0, field[1]);
         c.eq_or_literal(call("d_mixmixno", i), c.api.d_mixmixno(i), 0, field[2]);
     }
+}
+
+// Elements from 2^31 / 152 on, where on 32-bit targets no array of 152-byte
+// copies can reach: their numbers and wavelengths are still written, one at a
+// time. The run starts two elements below that point.
+void elements_past_every_copy(Ctx& c) {
+    D5813_NEED_EVENTS(c);
+    c.api.d2_dw_current(3, 1);
+    constexpr uint32_t kFirst = 2147483647u / 152 - 1;
+    constexpr std::size_t kSize = kFirst + 166;
+    // Zeroed by the system as touched: only the run's pages are.
+    auto* numbers = static_cast<int16_t*>(std::calloc(kSize, sizeof(int16_t)));
+    auto* wavelens = static_cast<int32_t*>(std::calloc(kSize, sizeof(int32_t)));
+    if (numbers && wavelens) {
+        const int32_t start = -static_cast<int32_t>(kFirst);
+        const std::string what =
+            call("dg_GetEventTable2", 0, start, kSize, nullptr, numbers, wavelens);
+        if (c.eq(what, c.api.dg_GetEventTable2(0, start, kSize, nullptr, numbers, wavelens), 0)) {
+            c.eq(what + ": element " + std::to_string(kFirst - 1) + " of numbers",
+                 numbers[kFirst - 1], 0);
+            for (uint32_t k = 0; k < 166; ++k) {
+                const std::string el = what + ": element " + std::to_string(kFirst + k);
+                if (!c.eq(el + " of numbers", numbers[kFirst + k], k + 1) ||
+                    !c.eq(el + " of wavelens", wavelens[kFirst + k], 1610))
+                    break;
+            }
+        }
+    } else {
+        c.skip("no room for arrays of 2^31 / 152 elements");
+    }
+    std::free(numbers);
+    std::free(wavelens);
 }
 
 void trace_modes_outside_the_table(Ctx& c) {
@@ -424,6 +478,8 @@ void add_event_cases(std::vector<Case>& cases) {
                      trace_mix_wide_run});
     cases.push_back(
         {f, "trace-mix mode with a single mix entry", nullptr, false, trace_mix_one_entry});
+    cases.push_back({f, "trace-mix numbers written over the mixed event table", nullptr, false,
+                     trace_mix_numbers_over_the_table});
     cases.push_back({f, "trace-mix mode over event numbers spanning 1024 and 1025 values", nullptr,
                      false, trace_mix_span_1024});
     cases.push_back({f, "event entry 166 is read to the end of its room", nullptr, false,
@@ -431,6 +487,8 @@ void add_event_cases(std::vector<Case>& cases) {
     cases.push_back({f, "mixed event table accessors", nullptr, false, mix_accessors});
     cases.push_back({f, "a negative mix entry index gives 0 or null",
                      "mix entries read before the table", false, negative_mix_index});
+    cases.push_back({f, "numbers and wavelengths of elements past 2^31 / 152", nullptr, false,
+                     elements_past_every_copy});
     cases.push_back({f, "trace modes skip elements outside the event table",
                      "event entries outside the record, and caller arrays past count", false,
                      trace_modes_outside_the_table});

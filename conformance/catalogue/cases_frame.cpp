@@ -253,6 +253,26 @@ void arrays_of_a_shared_record(Ctx& c) {
     }
 }
 
+// A host may pass its record as an array too: the slot table compares
+// records with records only, never with the arrays it keeps.
+void record_as_its_own_array(Ctx& c) {
+    const Api& a = c.api;
+    D5813_NEED(c, d_SetAddr5813);
+    D5813_NEED(c, d_logdata);
+    D5813_NEED(c, d_lindata);
+    unsigned char lin[8];
+    void* r = c.host.record(0);
+    a.d_SetAddr5813(0, nullptr, nullptr, nullptr);
+    c.same_address(call("d_SetAddr5813", 0, r, r, lin), a.d_SetAddr5813(0, r, r, lin), r);
+    c.same_address(call("d_logdata", 0), a.d_logdata(0), r);
+    c.same_address(call("d_lindata", 0), a.d_lindata(0), lin);
+    c.same_address(call("d_SetAddr5813", 1, r, r, lin), a.d_SetAddr5813(1, r, r, lin), r);
+    for (int slot : {0, 1}) {
+        c.same_address(call("d_logdata", slot), a.d_logdata(slot), r);
+        c.same_address(call("d_lindata", slot), a.d_lindata(slot), lin);
+    }
+}
+
 void ini_commem_keeps_the_block(Ctx& c) {
     D5813_NEED(c, d_ini_commem);
     D5813_NEED(c, d2_dw_current);
@@ -353,6 +373,8 @@ void add_frame_cases(std::vector<Case>& cases) {
                      registering_again});
     cases.push_back({"frame", "a record in two slots names its latest arrays in both", nullptr,
                      false, arrays_of_a_shared_record});
+    cases.push_back({"frame", "a record registered as its own log array", nullptr, false,
+                     record_as_its_own_array});
     cases.push_back({"frame", "d_ini_commem returns 0 and keeps the common block", nullptr, false,
                      ini_commem_keeps_the_block});
     cases.push_back({"frame", "d_logdata and d_lindata read the record's fields", nullptr, false,

@@ -24,9 +24,10 @@ const char* status_name(Status status) {
 const std::vector<Case>& catalogue() {
     static const std::vector<Case> all = [] {
         std::vector<Case> cases;
-        for (auto add : {add_export_cases, add_load_cases, add_frame_cases, add_accessor_cases,
-                         add_distance_cases, add_range_cases, add_event_cases, add_search_cases,
-                         add_graph_cases, add_graph_scale_cases, add_spectral_cases}) {
+        for (auto add :
+             {add_export_cases, add_load_cases, add_frame_cases, add_accessor_cases,
+              add_distance_cases, add_range_cases, add_event_cases, add_search_cases,
+              add_graph_cases, add_graph_scale_cases, add_spectral_cases, add_fpenv_cases}) {
             add(cases);
         }
         return cases;

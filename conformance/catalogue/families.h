@@ -18,6 +18,7 @@ void add_search_cases(std::vector<Case>& cases);
 void add_graph_cases(std::vector<Case>& cases);
 void add_graph_scale_cases(std::vector<Case>& cases);
 void add_spectral_cases(std::vector<Case>& cases);
+void add_fpenv_cases(std::vector<Case>& cases);
 
 }  // namespace d5813_conform
 

@@ -21,8 +21,9 @@ set_property(TARGET DATA5813 PROPERTY EXPORT_COMPILE_COMMANDS ON)
 set(D5813_MUTATE_JOBS 8 CACHE STRING "Parallel mutants of the mutate targets")
 set(D5813_MUTATE_SANITIZE_BUILD ${PROJECT_SOURCE_DIR}/build/sanitize CACHE PATH
     "Sanitize build the survivors of the plain runs are built with")
-# The test command's seeded sample: about three minutes on 8 cores.
-set(D5813_MUTATE_SAMPLE 1000)
+# The test command's seeded sample: about five minutes on 6 jobs on a machine
+# shared with other builds (1000 took six).
+set(D5813_MUTATE_SAMPLE 800)
 set(_mutate ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/mutate.py run
     --build ${CMAKE_BINARY_DIR} --library $<TARGET_FILE:DATA5813>
     --runner $<TARGET_FILE:d5813-conform> --jobs ${D5813_MUTATE_JOBS}
