@@ -49,7 +49,7 @@ else()
                      STDOUT "\nexports no case calls [(]not failures; --strict counts them[)]:\n  no case calls [A-Za-z0-9_]+\n.*result: conforms\n")
 endif()
 d5813_conform_case(one_family RC 0 ARGS ${_own} --family spectral --family graphscale
-                   STDOUT "\ngraphscale +6 +6 +0 +0 +0 +0\nspectral +3 +3 +0 +0 +0 +0\ntotal ")
+                   STDOUT "\ngraphscale +7 +7 +0 +0 +0 +0\nspectral +3 +3 +0 +0 +0 +0\ntotal ")
 d5813_conform_case(list RC 0 ARGS --list STDOUT "\nspectral +an empty slot gets the marker  \\[mends: ")
 
 # Bad usage is status 2; a library that does not load is status 3.

@@ -318,6 +318,21 @@ void scale_decades(Ctx& c) {
     }
 }
 
+// Where the first pass's test of its top decides: the lower bound plus five
+// steps on max, or above it with four steps below; measuring again from the
+// lower bound would give another result in every row.
+constexpr d5813_test::ScaleVector kTopVectors[] = {
+#include "vectors/graph_scale_top.inc"
+};
+
+void scale_top(Ctx& c) {
+    D5813_NEED_SCALE(c);
+    for (const auto& v : kTopVectors) {
+        scale_of(c, from_bits(v.max), from_bits(v.min), from_bits(v.step), from_bits(v.lower));
+        if (c.failed()) return;
+    }
+}
+
 // Where the logarithm of the literal behaviour is too close to call, or the
 // power near a rounding midpoint: the exponent decided exactly, the power
 // the double nearest it.
@@ -528,6 +543,7 @@ void add_graph_scale_cases(std::vector<Case>& cases) {
     cases.push_back({f, "at each power's edge the exponent is decided exactly",
                      "the decimal exponent left to the rounding of the logarithm and the power",
                      false, scale_edges});
+    cases.push_back({f, "the first pass ends on its top, or above it", nullptr, false, scale_top});
     cases.push_back({f, "worked examples and edge cases", nullptr, false, scale_examples});
     cases.push_back({f, "infinite ranges, underflow and quotients beyond int32",
                      "out-of-range real to integer conversion and steps of no range", false,
