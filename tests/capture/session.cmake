@@ -163,7 +163,9 @@ expect_out("^capture torn.d5813cap: ([0-9]+) calls, ")
 if(NOT _match LESS _calls OR _match LESS 100)
   fail("${_match} whole calls of ${_calls}")
 endif()
-expect_out("\ntorn tail at byte [0-9]+: [0-9]+ bytes skipped \\(a frame of [0-9]+ bytes cut short after [0-9]+ of them\\)\n")
+# Where 3/5 falls depends on the paths in the header: inside a frame's body
+# or inside its length.
+expect_out("\ntorn tail at byte [0-9]+: [0-9]+ bytes skipped \\(a frame (of [0-9]+ bytes cut short after [0-9]+ of them|cut short in its length)\\)\n")
 
 # Records by field, from the capture at a call and as a raw image.
 run(record_show -- record show demo.d5813cap --slot 2 --at 300)
