@@ -126,8 +126,8 @@ void ReplayMemory::write_all() {
         // process's registration left them: the captured ones are of
         // another process.
         std::size_t from = 0;
-        for (const d5813_app::RecordField& f : d5813_app::record_fields()) {
-            if (f.type != d5813_app::RecordField::kAddress || f.offset < from) continue;
+        for (const d5813_capture::RecordField& f : d5813_capture::record_fields()) {
+            if (f.type != d5813_capture::RecordField::kAddress || f.offset < from) continue;
             std::memcpy(at + from, bytes.data() + from, f.offset - from);
             from = f.offset + f.bytes;
         }
@@ -185,8 +185,8 @@ std::vector<std::string> ReplayMemory::differences(uint8_t kind, uint32_t index,
     if (kind == kRegionRecord) {
         // An address the library keeps (logdata, lindata) is this process's
         // stand-in for the captured one: the same when it stands for it.
-        for (const d5813_app::RecordField& f : d5813_app::record_fields()) {
-            if (f.type != d5813_app::RecordField::kAddress || f.offset + 4 > here.size()) continue;
+        for (const d5813_capture::RecordField& f : d5813_capture::record_fields()) {
+            if (f.type != d5813_capture::RecordField::kAddress || f.offset + 4 > here.size()) continue;
             uint32_t ours, theirs;
             std::memcpy(&ours, here.data() + f.offset, 4);
             std::memcpy(&theirs, bytes.data() + f.offset, 4);

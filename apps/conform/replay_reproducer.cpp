@@ -128,8 +128,8 @@ std::string runs_code(const char* what, const std::string& call, int region, uin
     std::size_t i = 0;
     const auto skip = [&](std::size_t at) {
         if (!record) return false;
-        for (const d5813_app::RecordField& f : d5813_app::record_fields()) {
-            if (f.type == d5813_app::RecordField::kAddress && offset + at >= f.offset &&
+        for (const d5813_capture::RecordField& f : d5813_capture::record_fields()) {
+            if (f.type == d5813_capture::RecordField::kAddress && offset + at >= f.offset &&
                 offset + at < f.offset + f.bytes)
                 return true;
         }
@@ -407,8 +407,8 @@ std::string program(const ReplayOptions& o, const Capture& cap, const ReplayOutc
     const Memory after = memory_at(cap, std::nullopt);
     std::string memory;
     uint32_t skip_from = UINT32_MAX, skip_to = 0;
-    for (const d5813_app::RecordField& f : d5813_app::record_fields()) {
-        if (f.type != d5813_app::RecordField::kAddress) continue;
+    for (const d5813_capture::RecordField& f : d5813_capture::record_fields()) {
+        if (f.type != d5813_capture::RecordField::kAddress) continue;
         skip_from = std::min(skip_from, f.offset);
         skip_to = std::max(skip_to, f.offset + f.bytes);
     }

@@ -18,6 +18,7 @@
 #include "replay_memory.h"
 #include "replay_text.h"
 #include "rows.h"
+#include "value_text.h"
 
 namespace d5813_conform {
 namespace {
@@ -383,8 +384,8 @@ private:
                 const Ref here = memory.ref_of(p);
                 if (!(here == want[e])) {
                     found.push_back(name + "[" + std::to_string(in.first + e) +
-                                    "]: " + replay_ref_text(want[e]) + " in the capture, " +
-                                    replay_ref_text(here) + " here");
+                                    "]: " + d5813_capture::ref_text(want[e]) + " in the capture, " +
+                                    d5813_capture::ref_text(here) + " here");
                 }
             }
             return;

@@ -1,25 +1,19 @@
 #include "replay_text.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "catalogue/catalogue.h"
 #include "record_fields.h"
 #include "rows.h"
+#include "value_text.h"
 
 namespace d5813_conform {
 namespace {
 
 using namespace d5813_capture;
 
-std::string hex64(uint64_t v) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(v));
-    return text;
-}
-
 std::string bytes_text(const unsigned char* p, std::size_t n) {
-    return d5813_app::hex_bytes(p, n, 16);
+    return d5813_capture::hex_bytes(p, n, 16);
 }
 
 int64_t load_signed(const unsigned char* p, int bytes) {
@@ -47,9 +41,9 @@ std::string range_text(std::size_t from, std::size_t to) {
 // A record's differing bytes [from, to), by field.
 void name_record(const std::string& region, const Bytes& capture, const Bytes& here,
                  std::size_t from, std::size_t to, std::vector<std::string>& out) {
-    const auto named = d5813_app::name_record_bytes(here, &capture, static_cast<uint32_t>(from),
-                                                    static_cast<uint32_t>(to - from));
-    for (const d5813_app::NamedChange& c : named) {
+    const auto named = d5813_capture::name_record_bytes(here, &capture, static_cast<uint32_t>(from),
+                                                        static_cast<uint32_t>(to - from));
+    for (const d5813_capture::NamedChange& c : named) {
         std::string where = c.where;
         const std::size_t at = where.rfind('@');
         if (!where.empty() && where[0] == '+') {
@@ -95,46 +89,8 @@ std::string replay_region_name(uint8_t kind, uint32_t index) {
     }
 }
 
-std::string replay_ref_text(const Ref& ref) {
-    // As the capture dump prints it.
-    switch (ref.kind) {
-        case kRegionNull: return "null";
-        case kRegionHost: return "host:" + hex64(ref.raw);
-        default: break;
-    }
-    std::string s;
-    switch (ref.kind) {
-        case kRegionRecord: s = "record#" + std::to_string(ref.index); break;
-        case kRegionMix: s = "mixeventtable"; break;
-        case kRegionGraph: s = "graph_data"; break;
-        case kRegionMatrix: s = "sa_matrix"; break;
-        case kRegionSearch: s = "autowork[" + std::to_string(ref.index) + "]"; break;
-        case kRegionCapa: s = "capa#" + std::to_string(ref.index); break;
-        default: s = "region" + std::to_string(ref.kind) + "#" + std::to_string(ref.index);
-    }
-    if (ref.offset != 0) s += "+" + std::to_string(ref.offset);
-    return s;
-}
-
 std::string replay_value_text(const Value& v, const std::string& type) {
-    switch (v.kind) {
-        case kValueInt: {
-            const auto whole = static_cast<int32_t>(static_cast<uint32_t>(v.bits));
-            if (type == "i16") {
-                const auto low = static_cast<int16_t>(static_cast<uint16_t>(v.bits));
-                return low == whole ? std::to_string(low)
-                                    : std::to_string(low) + "[" + hex64(v.bits) + "]";
-            }
-            return std::to_string(whole);
-        }
-        case kValueReal: {
-            double d;
-            std::memcpy(&d, &v.bits, 8);
-            return format_real(d);
-        }
-        case kValuePointer: return replay_ref_text(v.ref);
-        default: return "void";
-    }
+    return v.kind == kValueNone ? "void" : value_text(v, type, format_real);
 }
 
 std::string replay_call_text(const Call& call) {

@@ -12,9 +12,9 @@
 namespace d5813_conform {
 
 std::string replay_region_name(uint8_t kind, uint32_t index);
-std::string replay_ref_text(const d5813_capture::Ref& ref);
-// An argument or result by the table's type ("i16" shows the low half, and
-// the whole place when its high half holds more than the sign).
+// An argument or result as the capture dump prints it, reals as the
+// runner's other reports do ("i16" shows the low half, and the whole place
+// when its high half holds more than the sign).
 std::string replay_value_text(const d5813_capture::Value& v, const std::string& type);
 // "_d2_mcond_wavelen@12(0, 0, 0)".
 std::string replay_call_text(const d5813_capture::Call& call);

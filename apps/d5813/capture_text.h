@@ -8,11 +8,12 @@
 #include "capture_file.h"
 #include "json_doc.h"
 #include "rows.h"
+#include "value_text.h"
 
 namespace d5813_app {
 
-std::string region_name(uint8_t kind, uint32_t index);
-std::string ref_text(const d5813_capture::Ref& ref);
+using d5813_capture::ref_text;
+using d5813_capture::region_name;
 // An argument or result as the relay log prints it, by its table type.
 std::string value_text(const d5813_capture::Value& v, const std::string& type);
 Json value_json(const d5813_capture::Value& v, const std::string& type);

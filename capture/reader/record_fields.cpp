@@ -6,7 +6,7 @@
 #include "d5813/export_table.h"
 #include "data5813.h"
 
-namespace d5813_app {
+namespace d5813_capture {
 namespace {
 
 constexpr uint32_t kEventBase = 1024;  // entry k at 1024 + 152 k, k from 1
@@ -137,4 +137,4 @@ std::vector<NamedChange> name_record_bytes(const std::vector<uint8_t>& record,
     return out;
 }
 
-}  // namespace d5813_app
+}  // namespace d5813_capture

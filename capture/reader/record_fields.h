@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace d5813_app {
+namespace d5813_capture {
 
 struct RecordField {
     std::string name;
@@ -36,4 +36,4 @@ std::vector<NamedChange> name_record_bytes(const std::vector<uint8_t>& record,
 
 std::string hex_bytes(const uint8_t* p, std::size_t n, std::size_t limit = 32);
 
-}  // namespace d5813_app
+}  // namespace d5813_capture
