@@ -13,10 +13,10 @@ than (s, L). Two kinds:
   above the top   L + 4s is below max and L + 5s above it: the pass keeps
                   (s, L), although a test at four steps would not.
 
-A range qualifies only where the exact model of tools/gen_vectors.py decides
-both the range and the range measured again from L (max against L) without
-ambiguity, the second without taking a second pass of its own, so that its
-result is what measuring again from L gives.
+A range qualifies only where the exact model of tools/graph_scale_model.py
+decides both the range and the range measured again from L (max against L)
+without ambiguity, the second without taking a second pass of its own, so
+that its result is what measuring again from L gives.
 """
 
 import math
@@ -25,7 +25,7 @@ import random
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gen_vectors import Excluded, bits, graph_scale_robust  # noqa: E402
+from graph_scale_model import Excluded, bits, graph_scale_robust  # noqa: E402
 
 VECTORS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "conformance", "vectors")
 OUT = os.path.join(VECTORS, "graph_scale_top.inc")
