@@ -186,7 +186,8 @@ std::vector<std::string> ReplayMemory::differences(uint8_t kind, uint32_t index,
         // An address the library keeps (logdata, lindata) is this process's
         // stand-in for the captured one: the same when it stands for it.
         for (const d5813_capture::RecordField& f : d5813_capture::record_fields()) {
-            if (f.type != d5813_capture::RecordField::kAddress || f.offset + 4 > here.size()) continue;
+            if (f.type != d5813_capture::RecordField::kAddress || f.offset + 4 > here.size())
+                continue;
             uint32_t ours, theirs;
             std::memcpy(&ours, here.data() + f.offset, 4);
             std::memcpy(&theirs, bytes.data() + f.offset, 4);
