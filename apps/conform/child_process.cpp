@@ -548,4 +548,22 @@ void quiet_faults() {
 
 #endif
 
+std::string channel_field(const std::string& text) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char ch : text) {
+        out += digits[ch >> 4];
+        out += digits[ch & 15];
+    }
+    return out.empty() ? "-" : out;
+}
+
+std::string from_channel_field(const std::string& field) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < field.size(); i += 2) {
+        out += static_cast<char>(std::strtoul(field.substr(i, 2).c_str(), nullptr, 16));
+    }
+    return out;
+}
+
 }  // namespace d5813_conform

@@ -66,6 +66,10 @@ ChildExit run_child(const std::vector<std::string>& args, double timeout_seconds
 // once (no buffering: a line reported before a fault reaches the parent).
 bool open_channel(const std::string& token);
 void report_line(const std::string& line);
+// A free text as one field of a report line (hex digits, "-" when empty),
+// and back.
+std::string channel_field(const std::string& text);
+std::string from_channel_field(const std::string& field);
 
 // In a child: ends a stretch of its standard output and error with a mark
 // of the runner's own, written after what the library buffered, so the

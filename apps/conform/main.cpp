@@ -68,30 +68,12 @@ std::string default_library() {
     return name;
 }
 
-std::string hex(const std::string& s) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char ch : s) {
-        out += digits[ch >> 4];
-        out += digits[ch & 15];
-    }
-    return out.empty() ? "-" : out;
-}
-
-std::string unhex(const std::string& s) {
-    std::string out;
-    for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
-        out += static_cast<char>(std::strtoul(s.substr(i, 2).c_str(), nullptr, 16));
-    }
-    return out;
-}
-
 // The child: runs the family's cases from index `from` on, one line before
 // and one after each on its channel, so the parent knows which case a
 // fault ended. It names the table rows its library exports first, and
 // after each case the rows the case called; "done" last.
 void literal_fault_line(const std::string* what) {
-    report_line(what ? "literal-fault " + hex(*what) : std::string("literal-fault-end"));
+    report_line(what ? "literal-fault " + channel_field(*what) : std::string("literal-fault-end"));
 }
 
 int run_family_child(const std::string& library_path, const std::string& family, std::size_t from) {
@@ -99,7 +81,7 @@ int run_family_child(const std::string& library_path, const std::string& family,
     set_literal_fault_hook(literal_fault_line);
     Library library;
     if (!library.open(library_path)) {
-        report_line("error " + hex(library.error()));
+        report_line("error " + channel_field(library.error()));
         report_line("done");
         return kCannotLoad;
     }
@@ -119,7 +101,7 @@ int run_family_child(const std::string& library_path, const std::string& family,
         // What the library wrote goes with this case.
         mark_output(static_cast<long>(i));
         report_line("result " + std::to_string(i) + " " +
-                    std::to_string(static_cast<int>(r.status)) + " " + hex(r.detail));
+                    std::to_string(static_cast<int>(r.status)) + " " + channel_field(r.detail));
         report_line(calls_line(i, call_counts()));
     }
     report_line("done");
@@ -196,7 +178,7 @@ FamilyReport run_family(const std::string& library_path, const std::string& fami
                 finished = true;
             } else if (line.rfind("literal-fault ", 0) == 0) {
                 in_literal = true;
-                literal_what = unhex(line.substr(14));
+                literal_what = from_channel_field(line.substr(14));
             } else if (line == "literal-fault-end") {
                 in_literal = false;
             } else if (std::sscanf(line.c_str(), "start %zu", &index) == 1 &&
@@ -208,11 +190,11 @@ FamilyReport run_family(const std::string& library_path, const std::string& fami
                        status <= static_cast<int>(Status::skipped)) {
                 const std::size_t sp = line.rfind(' ');
                 results[index].status = static_cast<Status>(status);
-                results[index].detail = unhex(line.substr(sp + 1));
+                results[index].detail = from_channel_field(line.substr(sp + 1));
                 done[index] = true;
                 started = -1;
             } else if (line.rfind("error ", 0) == 0) {
-                child_error = unhex(line.substr(6));
+                child_error = from_channel_field(line.substr(6));
             }
         };
         const ChildExit exit = run_child(

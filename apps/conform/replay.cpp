@@ -20,13 +20,6 @@ namespace {
 
 using namespace d5813_capture;
 
-std::string unhex(const std::string& s) {
-    std::string out;
-    for (std::size_t i = 0; i + 1 < s.size(); i += 2)
-        out += static_cast<char>(std::strtoul(s.substr(i, 2).c_str(), nullptr, 16));
-    return out;
-}
-
 std::string range_text(const ReplayOptions& o) {
     if (o.first == 0 && o.last == UINT64_MAX) return "";
     return std::to_string(o.first == 0 ? 1 : o.first) + "-" +
@@ -90,11 +83,11 @@ ReplayOutcome replay_once(const ReplayOptions& o, const Capture& cap) {
         } else if (word == "call") {
             in_call = std::atol(rest.c_str());
         } else if (word == "note") {
-            r.notes.push_back(unhex(rest));
+            r.notes.push_back(from_channel_field(rest));
         } else if (word == "diff") {
             const std::size_t sp2 = rest.find(' ');
             r.divergent = std::atol(rest.substr(0, sp2).c_str());
-            r.differences.push_back(unhex(rest.substr(sp2 + 1)));
+            r.differences.push_back(from_channel_field(rest.substr(sp2 + 1)));
         } else if (word == "end") {
             unsigned long long ran = 0, skipped = 0, setups = 0;
             if (std::sscanf(rest.c_str(), "%llu %llu %llu", &ran, &skipped, &setups) == 3) {
@@ -104,9 +97,9 @@ ReplayOutcome replay_once(const ReplayOptions& o, const Capture& cap) {
                 r.setups = setups;
             }
         } else if (word == "error") {
-            r.library_error = unhex(rest);
+            r.library_error = from_channel_field(rest);
         } else if (word == "bad-capture") {
-            r.capture_error = unhex(rest);
+            r.capture_error = from_channel_field(rest);
         }
     };
     io.on_output = [&](const char* data, std::size_t n) {

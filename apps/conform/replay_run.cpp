@@ -27,16 +27,6 @@ using namespace d5813_capture;
 using d5813_test::Guard;
 using d5813_test::GuardedBlock;
 
-std::string hex(const std::string& s) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char ch : s) {
-        out += digits[ch >> 4];
-        out += digits[ch & 15];
-    }
-    return out.empty() ? "-" : out;
-}
-
 constexpr std::size_t kMaxLines = 12;
 
 // A caller array of one call, in this process.
@@ -122,9 +112,9 @@ public:
                 memory.write(c.library);
                 ++skipped;
                 if (skipped_notes++ < 3) {
-                    report_line("note " +
-                                hex("call " + std::to_string(c.sequence) + " (" +
-                                    replay_call_text(c) + ") skipped: " + skip_reason(c.flags)));
+                    report_line("note " + channel_field("call " + std::to_string(c.sequence) +
+                                                        " (" + replay_call_text(c) +
+                                                        ") skipped: " + skip_reason(c.flags)));
                 }
                 continue;
             }
@@ -157,9 +147,9 @@ private:
     void diverge(std::size_t index, const std::vector<std::string>& head,
                  const std::vector<std::string>& lines) {
         for (const std::string& l : head)
-            report_line("diff " + std::to_string(index) + " " + hex(l));
+            report_line("diff " + std::to_string(index) + " " + channel_field(l));
         for (const std::string& l : lines)
-            report_line("diff " + std::to_string(index) + " " + hex(l));
+            report_line("diff " + std::to_string(index) + " " + channel_field(l));
     }
 
     // Library areas the capture has images of before a call of the range
@@ -421,17 +411,17 @@ int run_replay_child(const ReplayOptions& o) {
     ReplayCapture loaded;
     std::string error;
     if (!load_replay_capture(o, loaded, error)) {
-        report_line("bad-capture " + hex(error));
+        report_line("bad-capture " + channel_field(error));
         return kCannotLoad;
     }
     std::string table_error;
     if (!exports(table_error)) {
-        report_line("bad-capture " + hex("the export table: " + table_error));
+        report_line("bad-capture " + channel_field("the export table: " + table_error));
         return kCannotLoad;
     }
     Side side;
     if (!side.library.open(o.library)) {
-        report_line("error " + hex(side.library.error()));
+        report_line("error " + channel_field(side.library.error()));
         return kCannotLoad;
     }
     bind(side.library, side.api);
