@@ -295,12 +295,18 @@ void scale_of(Ctx& c, double max, double min, double step, double lower,
     D5813_NEED(c, dg_cdCalcGraphScale); \
     D5813_NEED(c, dg_saCalcGraphScale)
 
-void scale_vectors(Ctx& c) {
-    D5813_NEED_SCALE(c);
-    for (const auto& v : d5813_test::kScaleVectors) {
+// Each row through both names, up to the first that fails.
+template <std::size_t N>
+void scale_rows(Ctx& c, const d5813_test::ScaleVector (&rows)[N]) {
+    for (const auto& v : rows) {
         scale_of(c, from_bits(v.max), from_bits(v.min), from_bits(v.step), from_bits(v.lower));
         if (c.failed()) return;
     }
+}
+
+void scale_vectors(Ctx& c) {
+    D5813_NEED_SCALE(c);
+    scale_rows(c, d5813_test::kScaleVectors);
 }
 
 // Every decade of the double range: the step is 1 or 2 times the double
@@ -312,10 +318,7 @@ constexpr d5813_test::ScaleVector kDecadeVectors[] = {
 
 void scale_decades(Ctx& c) {
     D5813_NEED_SCALE(c);
-    for (const auto& v : kDecadeVectors) {
-        scale_of(c, from_bits(v.max), from_bits(v.min), from_bits(v.step), from_bits(v.lower));
-        if (c.failed()) return;
-    }
+    scale_rows(c, kDecadeVectors);
 }
 
 // Where the first pass's test of its top decides: the lower bound plus five
@@ -327,10 +330,7 @@ constexpr d5813_test::ScaleVector kTopVectors[] = {
 
 void scale_top(Ctx& c) {
     D5813_NEED_SCALE(c);
-    for (const auto& v : kTopVectors) {
-        scale_of(c, from_bits(v.max), from_bits(v.min), from_bits(v.step), from_bits(v.lower));
-        if (c.failed()) return;
-    }
+    scale_rows(c, kTopVectors);
 }
 
 // Where the logarithm of the literal behaviour is too close to call, or the
