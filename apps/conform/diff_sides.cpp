@@ -177,6 +177,7 @@ Obs address_of(const Side& s, const void* p) {
         return o;
     }
     const auto* b = static_cast<const unsigned char*>(p);
+    o.raw = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
     for (int r = 0; r < kRegions; ++r) {
         if (s.base[r] && b >= s.base[r] && b < s.base[r] + region_bytes(r) + 1) {
             o.region = r;

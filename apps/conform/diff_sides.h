@@ -73,7 +73,13 @@ struct Obs {
     int kind = 0;  // 0 none, 1 integer, 2 real bits, 3 address
     int region = kRaw;
     uint64_t v = 0;
-    bool operator==(const Obs& o) const { return kind == o.kind && region == o.region && v == o.v; }
+    uint64_t raw = 0;  // an address as the library gave it
+    // Addresses agree by region and offset, or as the same number: an address
+    // handed in raw and given back may lie inside a region on one side only.
+    bool operator==(const Obs& o) const {
+        return kind == o.kind &&
+               ((region == o.region && v == o.v) || (kind == 3 && raw != 0 && raw == o.raw));
+    }
 };
 
 // One row of the export table, its arguments by role and its call.
