@@ -4,15 +4,18 @@
 // DATA5813 for Delphi and Free Pascal. include/data5813.h is the reference for every
 // function; this unit declares the same exports:
 // - 32-bit Windows: stdcall, bound to the DLL's decorated names ('_d2_mark_ast@12');
+// - 64-bit Windows: bound to the C names, which the x64 DLL exports undecorated; x64
+//   has one calling convention, which the cdecl directive names there;
 // - every other target: cdecl, bound to the C names in libDATA5813.so.
 // Arguments the header calls d5813_arg16 (slots, set flags, 16-bit values) take a
 // 32-bit place of which only the low 16 bits count: they are TD5813Arg16 = LongInt
 // here, so a SmallInt passes unchanged. 16-bit results are SmallInt.
 // Pointer arguments may be nil wherever the header allows a null address.
 //
-// Floating point: Delphi and Free Pascal unmask the invalid-operation, zero-divide and
-// overflow exceptions; the library computes with NaNs and infinities without trapping,
-// so mask them (Math.SetExceptionMask) before calling it.
+// Floating point: no call raises an exception the host has unmasked, so a Delphi or
+// Free Pascal host calls the library with the exception masks it starts with (no
+// Math.SetExceptionMask): every real result is that of the default environment, and
+// the control words come back as the host set them (the header says what comes back).
 unit DATA5813;
 
 {$IFDEF FPC}

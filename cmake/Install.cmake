@@ -7,6 +7,8 @@
 #   lib/cmake/DATA5813/DATA5813{Config,ConfigVersion,Targets}.cmake
 #   lib/pkgconfig/data5813.pc
 #   bindings/DATA5813.{pas,cs,bas}   (Windows; elsewhere share/DATA5813/bindings)
+#   capture/DATA5813.dll (Windows), lib/DATA5813/capture/libDATA5813.so.* (elsewhere):
+#                                     the capture library (capture/CMakeLists.txt)
 #   LICENSE, CHANGELOG.md, README.md, examples/, docs/ (the program's
 #                                     documents)  (Windows: at the top;
 #                                     elsewhere in share/doc/DATA5813)

@@ -12,8 +12,8 @@
 #   Windows, beside it: DATA5813-<version>-win32-symbols.zip
 #     bin/      DATA5813.pdb (Microsoft's debuggers), DATA5813.dll.debug (gdb)
 #   Linux: DATA5813-<version>-linux-<processor>.tar.gz, the same tree with the
-#     documents and examples under share/doc/DATA5813 and the bindings under
-#     share/DATA5813/bindings.
+#     documents and examples under share/doc/DATA5813, the bindings under
+#     share/DATA5813/bindings and the capture library in lib/DATA5813/capture.
 #
 # Built by `cmake --build <build dir> --target package` (or cpack in it).
 # A host project that takes DATA5813 in with add_subdirectory packages

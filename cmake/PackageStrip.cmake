@@ -1,7 +1,8 @@
 # Run by CPack on the staged package tree: the programs in bin/ lose their
 # debug information (the DLL was stripped when it was built). objcopy would
 # stamp a PE header with the time unless SOURCE_DATE_EPOCH is set. The capture
-# library in capture/ loses its debug information too.
+# library in capture/ (lib/DATA5813/capture/ on Linux) loses its debug
+# information too.
 file(GLOB_RECURSE _programs LIST_DIRECTORIES false "${CPACK_TEMPORARY_DIRECTORY}/*")
 list(FILTER _programs INCLUDE REGEX "/(bin|capture)/[^/]+$")
 foreach(_program IN LISTS _programs)

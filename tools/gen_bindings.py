@@ -10,7 +10,7 @@ offsets before anything is written.
 Output, committed under bindings/ and shipped in the packages:
     DATA5813.pas  Delphi / Free Pascal unit
     DATA5813.cs   C# P/Invoke class
-    DATA5813.bas  Visual Basic (VB6 / 32-bit VBA) module
+    DATA5813.bas  Visual Basic (VB6, VBA 32-bit and 64-bit) module
 
 Usage, from the repository root:
     python3 tools/gen_bindings.py          write the three files
@@ -248,15 +248,18 @@ def pascal(rows, constants, structs):
         "// DATA5813 for Delphi and Free Pascal. include/data5813.h is the reference for every",
         "// function; this unit declares the same exports:",
         "// - 32-bit Windows: stdcall, bound to the DLL's decorated names ('_d2_mark_ast@12');",
+        "// - 64-bit Windows: bound to the C names, which the x64 DLL exports undecorated; x64",
+        "//   has one calling convention, which the cdecl directive names there;",
         "// - every other target: cdecl, bound to the C names in libDATA5813.so.",
         "// Arguments the header calls d5813_arg16 (slots, set flags, 16-bit values) take a",
         "// 32-bit place of which only the low 16 bits count: they are TD5813Arg16 = LongInt",
         "// here, so a SmallInt passes unchanged. 16-bit results are SmallInt.",
         "// Pointer arguments may be nil wherever the header allows a null address.",
         "//",
-        "// Floating point: Delphi and Free Pascal unmask the invalid-operation, zero-divide and",
-        "// overflow exceptions; the library computes with NaNs and infinities without trapping,",
-        "// so mask them (Math.SetExceptionMask) before calling it.",
+        "// Floating point: no call raises an exception the host has unmasked, so a Delphi or",
+        "// Free Pascal host calls the library with the exception masks it starts with (no",
+        "// Math.SetExceptionMask): every real result is that of the default environment, and",
+        "// the control words come back as the host set them (the header says what comes back).",
         "unit DATA5813;",
         "",
         "{$IFDEF FPC}",
@@ -507,38 +510,85 @@ VB_KEYWORDS = {
     "stop", "string", "sub", "tab", "text", "then", "time", "to", "true", "type", "typeof",
     "unlock", "until", "variant", "wend", "while", "width", "with", "write", "xor",
 }
-VB_RESULT = {"i16": "Integer", "i32": "Long", "f64": "Double", "ptr": "Long", "cptr": "Long"}
 VB_FIELD = {"uint8_t": "Byte", "int16_t": "Integer", "int32_t": "Long", "uint32_t": "Long"}
-VB_BYREF = {"i16*": "Integer", "i32*": "Long", "f64*": "Double", "f64**": "Long",
-            "ptr*": "Long"}
 VB_FIXED_DATA_LIMIT = 65535  # VB's largest fixed-size data
 
+# The three blocks of declarations, one of which VB compiles: (the directives that open it,
+# PtrSafe, the type of an address, the export name of a row, what it is for). Win64 is
+# defined by VBA7 alone; the x64 DLL exports every C name undecorated.
+VB_BLOCKS = (
+    (["#If VBA7 Then", "#If Win64 Then"], True, "LongPtr", lambda r: r.c_name,
+     "64-bit VBA7 (64-bit Office 2010 and later), with the x64 DLL: PtrSafe, addresses "
+     "LongPtr, the undecorated names"),
+    (["#Else"], True, "LongPtr", lambda r: r.decorated,
+     "32-bit VBA7 (32-bit Office 2010 and later), with the 32-bit DLL: PtrSafe, addresses "
+     "LongPtr (4 bytes here), the decorated names"),
+    (["#End If", "#Else"], False, "Long", lambda r: r.decorated,
+     "VB6 and VBA6, with the 32-bit DLL: addresses Long, the decorated names"),
+)
+# Exports whose caller arrays are each optional (null is not written) and count elements
+# long: a second declaration takes them by address, so that a host can pass 0.
+VB_BY_ADDRESS = ("dg_GetEventTable", "dg_GetEventTable2")
+VB_BY_ADDRESS_SUFFIX = "ByAddress"
 
-def vb_parameter(a):
+
+def vb_parameter(a, address, by_address=False):
     name = safe_name(a.name, VB_KEYWORDS)
+    if by_address and a.role in ("array", "buffer", "cell"):
+        return f"ByVal {name} As {address}"
     if a.role == "buffer" or (a.role == "array" and a.detail.startswith("entry*")):
         return f"ByRef {name} As Any"
-    if a.type in VB_BYREF:
-        return f"ByRef {name} As {VB_BYREF[a.type]}"
-    return f"ByVal {name} As {'Double' if a.type == 'f64' else 'Long'}"
+    byref = {"i16*": "Integer", "i32*": "Long", "f64*": "Double", "f64**": address,
+             "ptr*": address}
+    if a.type in byref:
+        return f"ByRef {name} As {byref[a.type]}"
+    by_value = {"f64": "Double", "ptr": address, "cptr": address}
+    return f"ByVal {name} As {by_value.get(a.type, 'Long')}"
+
+
+def vb_declare(r, key, ptr_safe, address, alias, by_address=False):
+    args = ", ".join(vb_parameter(a, address, by_address) for a in r.arguments)
+    kind = "Sub" if r.result == "void" else "Function"
+    safe = "PtrSafe " if ptr_safe else ""
+    line = f'Public Declare {safe}{kind} {key} Lib "DATA5813.dll" Alias "{alias}" ({args})'
+    if r.result == "void":
+        return line
+    return line + " As " + {"i16": "Integer", "i32": "Long", "f64": "Double"}.get(r.result, address)
 
 
 def visual_basic(rows, constants, structs):
     check_names(rows, "Visual Basic", fold=True)
+    keys = {r.key.lower() for r in rows}
+    for key in VB_BY_ADDRESS:
+        if key.lower() not in keys or (key + VB_BY_ADDRESS_SUFFIX).lower() in keys:
+            raise ValueError(f"Visual Basic: {key} is not a row, or {key}ByAddress is one")
     out = [
         'Attribute VB_Name = "DATA5813"',
         f"' {GENERATED}.",
         "' Do not edit by hand: run `python3 tools/gen_bindings.py`.",
         "'",
-        "' DATA5813 for Visual Basic 6 and 32-bit VBA. include/data5813.h is the reference for",
-        "' every function. Each export is declared under its C name with the DLL's decorated",
-        "' name as its Alias; the DLL is 32-bit, so 64-bit Office cannot load it.",
-        "' Every argument is a 32-bit Long or an 8-byte Double: d5813_arg16 arguments (slots,",
-        "' set flags, 16-bit values) count only their low 16 bits. 16-bit results are Integer,",
-        "' addresses Long. A caller array is passed as its first element (ByRef values(0)); an",
-        "' address the library keeps (the record, the data arrays, the capability table) as",
-        "' VarPtr of a module-level variable, which stays in place. pulse_list and the record's",
-        "' logdata and lindata are unsigned in C, Long here.",
+        "' DATA5813 for Visual Basic 6 and VBA, 32-bit and 64-bit. include/data5813.h is the",
+        "' reference for every function. The declarations come in three blocks, of which VB",
+        "' compiles the one for its host:",
+        "' - #If VBA7 and Win64: 64-bit Office with the x64 DLL. PtrSafe, addresses LongPtr, each",
+        "'   export under its C name, which the x64 DLL exports undecorated;",
+        "' - #If VBA7, not Win64: 32-bit Office 2010 and later with the 32-bit DLL. PtrSafe, and",
+        "'   LongPtr, which is 4 bytes there, under the DLL's decorated names (_d2_mark_ast@12);",
+        "' - #Else: VB6 and VBA6 with the 32-bit DLL. Addresses Long, the decorated names.",
+        "' Each declares every export under its table key (its C name, but for",
+        "' d_mixeventtable_named) with the DLL's name for it as its Alias, so that the IDE's",
+        "' recasing of a name cannot change the export it binds.",
+        "' Arguments are 32-bit Longs, 8-byte Doubles and addresses: d5813_arg16 arguments (slots,",
+        "' set flags, 16-bit values) count only their low 16 bits. 16-bit results are Integer. A",
+        "' caller array is passed as its first element (ByRef values(0)); on 64-bit the entries",
+        "' of dg_GetEventTable and the cell of dg_cdGraphData / dg_saGraphData are LongPtr. An",
+        "' address the library keeps (the record, the data arrays, the capability table) is passed",
+        "' as VarPtr of a module-level variable, which stays in place. pulse_list and the",
+        "' record's logdata and lindata are unsigned in C, Long here.",
+        "' dg_GetEventTableByAddress and dg_GetEventTable2ByAddress are the same exports with",
+        "' their three arrays by address: VarPtr(numbers(0)), or 0 for an array the host does",
+        "' not want, which the library leaves unwritten.",
+        "' The Types hold no address, so their layout is the same in all three.",
         "Option Explicit",
         "",
     ]
@@ -563,22 +613,26 @@ def visual_basic(rows, constants, structs):
             out.append(f"    {safe_name(mb.name, VB_KEYWORDS)}{dims} As {ftype}")
         out.append("End Type")
         out.append("")
-    for family, group in by_family(rows):
-        out.append(f"' --- {family_title(family)}")
-        out.append("")
-        for r in group:
-            args = ", ".join(vb_parameter(a) for a in r.arguments)
-            note = row_note(r)
-            if note:
-                out += wrap_comment("'", note)
-            head = f'Public Declare {{}} {r.key} Lib "DATA5813.dll" Alias "{r.decorated}" ({args})'
-            if r.result == "void":
-                out.append(head.format("Sub"))
-            else:
-                out.append(head.format("Function") + f" As {VB_RESULT[r.result]}")
-        out.append("")
+    for directives, ptr_safe, address, alias, title in VB_BLOCKS:
+        out += directives + wrap_comment("'", title + ".") + [""]
+        for family, group in by_family(rows):
+            out += [f"' --- {family_title(family)}", ""]
+            for r in group:
+                note = row_note(r)
+                if alias(r) == r.c_name:  # the Alias shows the name
+                    note = "; ".join(n for n in note.split("; ") if not n.startswith("exported"))
+                if note:
+                    out += wrap_comment("'", note)
+                out.append(vb_declare(r, r.key, ptr_safe, address, alias(r)))
+                if r.key in VB_BY_ADDRESS:
+                    out += wrap_comment("'", f"{r.key} with its arrays by address: VarPtr of the "
+                                        "first element, or 0 for an array not wanted.")
+                    out.append(vb_declare(r, r.key + VB_BY_ADDRESS_SUFFIX, ptr_safe, address,
+                                          alias(r), by_address=True))
+            out.append("")
+    out.append("#End If")
     # VB modules are CRLF text.
-    return "\r\n".join(out[:-1]) + "\r\n"
+    return "\r\n".join(out) + "\r\n"
 
 
 # ---------------------------------------------------------------------------

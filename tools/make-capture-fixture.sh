@@ -10,7 +10,9 @@ cd "$(dirname "$0")/.."
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "${JOBS:-4}" --target d5813_proof_host DATA5813 DATA5813_capture d5813
 export WINEDEBUG=-all
-export WINEPREFIX="${WINEPREFIX:-$(mktemp -d /tmp/data5813-wine.XXXXXX)}"
+# A throw-away wine prefix unless the caller set one, removed however the script ends.
+. tools/scratch.sh
+scratch_wineprefix
 work=/tmp/data5813-capture-fixture
 rm -rf "$work"
 build="$PWD/build/windows"

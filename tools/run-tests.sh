@@ -18,6 +18,9 @@
 # Set D5813_SKIP_INSTALL=1 to skip the package installation.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# What the run makes in /tmp (the wine prefix, the CTest summary, the tree without
+# tests/) goes when it ends, however it ends.
+. tools/scratch.sh
 
 packages=(
   build-essential cmake make git python3 pkg-config
@@ -48,8 +51,9 @@ install_packages() {
 
 jobs=$(nproc)
 export CTEST_PARALLEL_LEVEL=$jobs
-# A throw-away wine prefix, created once before the tests start.
-export WINEPREFIX="${WINEPREFIX:-$(mktemp -d /tmp/data5813-wine.XXXXXX)}"
+# A throw-away wine prefix, created once before the tests start (unless the caller set
+# WINEPREFIX, which stays as it is).
+scratch_wineprefix
 export WINEDEBUG=-all
 
 step() { printf '\n=== %s\n' "$*"; }
@@ -59,7 +63,7 @@ step() { printf '\n=== %s\n' "$*"; }
 passed=0
 failed=0
 skipped=0
-summary=$(mktemp)
+scratch_file summary data5813-ctest
 count() {
   local line
   line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$summary" | tail -n 1 || true)
@@ -185,7 +189,7 @@ done
 # The shipped programs build from a tree without tests/: nothing installed
 # links test code.
 step "a source tree without tests/ builds d5813 and d5813-conform"
-notests=$(mktemp -d /tmp/data5813-notests.XXXXXX)
+scratch_dir notests data5813-notests
 git ls-files -z | grep -zv '^tests/' | xargs -0 tar -cf - | tar -xf - -C "$notests"
 cmake -S "$notests" -B "$notests/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$notests/build" -j "$jobs" --target d5813 d5813-conform >/dev/null

@@ -64,6 +64,12 @@ begin
         Format('%s: got %.16x, expected %.16x', [what, BitsOf(got), expected]));
 end;
 
+function IsNaNBits(bits: QWord): Boolean;
+begin
+  Result := (bits and $7FF0000000000000 = $7FF0000000000000) and
+            (bits and $000FFFFFFFFFFFFF <> 0);
+end;
+
 // The rows of a vector file: the numbers between the braces, hex or decimal.
 function Rows(const path: string): TRows;
 var
@@ -231,12 +237,16 @@ var
   delays: array[0..3] of Double;
   max, min, step, lower: Double;
   att: array[0..3] of Double;
+  control: LongWord;
 const
   ModeNumbers: array[0..2, 0..1] of SmallInt = ((1, 2), (10, 11), (10, 11));
 begin
-  // The library computes with NaNs and infinities; Free Pascal would trap them.
-  SetExceptionMask([exInvalidOp, exDenormalized, exZeroDivide, exOverflow, exUnderflow,
-                    exPrecision]);
+  // The host as Free Pascal starts it, invalid-operation, zero-divide and overflow unmasked
+  // (MXCSR $1900, as Delphi's): the library computes with NaNs and infinities under it
+  // without a trap, and the control bits come back as they were.
+  Check(GetExceptionMask = [exDenormalized, exUnderflow, exPrecision],
+        'Free Pascal''s exception masks at the start');
+  control := GetMXCSR and $FFC0;
   CheckLayout(ParamStr(1));
   vectors := IncludeTrailingPathDelimiter(ParamStr(2));
 
@@ -303,6 +313,33 @@ begin
     if v[2] = D5813_UNIT_CM then
       Bits(d_disior(3, v[1]), v[3], Format('d_disior(ior %d, t %d)', [v[0], v[1]]));
   end;
+
+  // Calls whose arithmetic meets a zero divide, an invalid operation or an overflow, which
+  // would trap under the masks this host keeps if the library let them raise.
+  rec[3]^.ior := 0;
+  Bits(d_disior(3, 1), $7FF0000000000000, 'd_disior of ior 0: +infinity');
+  Bits(d_disior(3, -1), Int64($FFF0000000000000), 'd_disior of ior 0: -infinity');
+  Check(IsNaNBits(BitsOf(d_disior(3, 0))), 'd_disior of t 0 and ior 0: NaN');
+  Equal(dg_WavelenToPosition(RealOf($7FF8000000000000)), 0, 'dg_WavelenToPosition of NaN');
+  Equal(dg_WavelenToPosition(RealOf($7FEFFFFFFFFFFFFF)), High(LongInt),
+        'dg_WavelenToPosition beyond int32');
+  max := RealOf($7FF0000000000000);
+  min := 0;
+  dg_cdMaxMin(@max, @min, D5813_WRITE);
+  dg_cdCalcGraphScale(@step, @lower);
+  Bits(step, BitsOf(1.0), 'graph step of an infinite maximum');
+  Bits(lower, $7FF0000000000000, 'lower bound of an infinite maximum');
+  max := RealOf($7FF8000000000000);
+  dg_cdMaxMin(@max, @min, D5813_WRITE);
+  dg_cdCalcGraphScale(@step, @lower);
+  Bits(step, BitsOf(1.0), 'graph step of a NaN maximum');
+  Check(IsNaNBits(BitsOf(lower)), 'lower bound of a NaN maximum');
+  max := RealOf($7FEFFFFFFFFFFFFF);
+  min := RealOf(Int64($FFEFFFFFFFFFFFFF));
+  dg_cdMaxMin(@max, @min, D5813_WRITE);
+  dg_cdCalcGraphScale(@step, @lower);
+  Check(BitsOf(step) and $7FF0000000000000 <> $7FF0000000000000,
+        'a finite graph step where the maximum less the minimum overflows');
 
   // Ranges, sampling and the capability table.
   Equal(d2_distrange(100000, @scales), 0, 'd2_distrange');
@@ -432,6 +469,7 @@ begin
 
   for s := 0 to 3 do
     d_SetAddr5813(s, nil, nil, nil);
+  Equal(GetMXCSR and $FFC0, control, 'MXCSR control bits after the calls');
   WriteLn(Format('Pascal bindings: %d passed, %d failed', [checks - failures, failures]));
   if failures <> 0 then
     Halt(1);

@@ -25,7 +25,8 @@ set(_expected
   ${_pkg}/DATA5813Targets.cmake
   ${_pkg}/DATA5813Targets-<config>.cmake
   ${LIBDIR}/pkgconfig/data5813.pc)
-# The capture library, a tool beside the library (capture/).
+# The capture library, a tool beside the library: capture/ at the top of a Windows tree,
+# lib/DATA5813/capture/ in a Unix prefix (never a capture/ of the prefix's own).
 if(WINDOWS)
   list(APPEND _expected ${BINDIR}/DATA5813.dll ${LIBDIR}/libDATA5813.dll.a ${LIBDIR}/DATA5813.def)
   if(CAPTURE)
@@ -40,10 +41,22 @@ if(WINDOWS)
   endif()
 else()
   list(APPEND _expected ${LIBDIR}/libDATA5813.so ${LIBDIR}/libDATA5813.so.${SOVERSION}
-       ${LIBDIR}/libDATA5813.so.${VERSION} capture/libDATA5813.so.${SOVERSION}
-       capture/libDATA5813.so.${VERSION})
+       ${LIBDIR}/libDATA5813.so.${VERSION} ${LIBDIR}/DATA5813/capture/libDATA5813.so.${SOVERSION}
+       ${LIBDIR}/DATA5813/capture/libDATA5813.so.${VERSION})
 endif()
 list(SORT _expected)
+
+# A Unix prefix (/usr/local, /opt/...) gets only the directories such a prefix has.
+if(NOT WINDOWS)
+  file(GLOB _top LIST_DIRECTORIES true RELATIVE "${PREFIX}" "${PREFIX}/*")
+  string(REGEX MATCH "^[^/]+" _libtop "${LIBDIR}")
+  foreach(_dir IN LISTS _top)
+    if(NOT _dir MATCHES "^(bin|include|share|${_libtop})$")
+      message(FATAL_ERROR "the install makes ${_dir}/ at the top of the prefix, which a Unix "
+                          "prefix has not (bin, include, ${_libtop}, share)")
+    endif()
+  endforeach()
+endif()
 
 file(GLOB_RECURSE _found LIST_DIRECTORIES false RELATIVE "${PREFIX}" "${PREFIX}/*")
 set(_actual)
