@@ -9,6 +9,7 @@
 
 #include "child_process.h"
 #include "differential.h"
+#include "output_file.h"
 #include "replay_load.h"
 #include "replay_outcome.h"
 #include "replay_reproducer.h"
@@ -200,11 +201,11 @@ int run_replay(const ReplayOptions& o) {
     }
     if (!o.json.empty() && !write_replay_json(o, loaded, r, verdict)) {
         std::fprintf(stderr, "d5813-conform: cannot write %s\n", o.json.c_str());
-        return status == 0 ? 1 : status;
+        return kWriteFailed;
     }
     if (!o.junit.empty() && !write_replay_junit(o, loaded, r, verdict)) {
         std::fprintf(stderr, "d5813-conform: cannot write %s\n", o.junit.c_str());
-        return status == 0 ? 1 : status;
+        return kWriteFailed;
     }
     return status;
 }
