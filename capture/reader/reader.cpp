@@ -1,5 +1,7 @@
 // Reading the frames of a capture file.
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -179,9 +181,15 @@ Call parse_call(Cursor& c) {
 
 }  // namespace
 
+// A file that cannot be read gives the system's reason alone: each caller
+// names the path, once.
 Bytes read_file(const std::string& path) {
+    std::error_code ec;
+    // A directory opens, and then reads as nothing.
+    if (std::filesystem::is_directory(path, ec)) throw CaptureError(std::strerror(EISDIR));
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw CaptureError("cannot read " + path);
+    if (!in) throw CaptureError(errno != 0 ? std::strerror(errno) : "cannot open it");
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
