@@ -2,10 +2,11 @@
 """Output d5813-conform cannot write ends it with status 74 and one line.
 
   check_write_failure.py --dir DIR --library LIB --other MUTANT
-                         --capture CAPTURE -- COMMAND...
+                         --capture CAPTURE --diverging CAPTURE2 -- COMMAND...
 
 COMMAND runs d5813-conform (the emulator first when cross-compiling). LIB
-conforms, MUTANT diverges from it, CAPTURE replays against LIB. Standard
+conforms, MUTANT diverges from it, CAPTURE replays against LIB and
+CAPTURE2 diverges at a call against MUTANT. Standard
 output goes to a full device (/dev/full) in every mode; each report file
 (--json, --junit, --reproducer) is once a file that cannot be made, found
 before the run starts, and once the full device, found when it is written.
@@ -32,6 +33,7 @@ def main():
     parser.add_argument("--library", required=True)
     parser.add_argument("--other", required=True)
     parser.add_argument("--capture", required=True)
+    parser.add_argument("--diverging", required=True)
     parser.add_argument("command", nargs="+")
     args = parser.parse_args()
 
@@ -45,6 +47,7 @@ def main():
     catalogue = [args.library, "--family", "spectral"]
     differential = [args.library, "--against", args.other, "--calls", "20000"]
     replay = ["--replay", args.capture, args.library]
+    diverging = ["--replay", args.diverging, args.other]
     # (arguments, stdout to the full device, what stdout holds otherwise)
     runs = [
         (catalogue, True, None),
@@ -56,7 +59,8 @@ def main():
     ]
     for mode, options, done in [(catalogue, ["--json", "--junit"], "result: conforms\n"),
                                 (differential, ["--reproducer"], "minimal sequence"),
-                                (replay, ["--json", "--junit"], "every call agrees")]:
+                                (replay, ["--json", "--junit"], "every call agrees"),
+                                (diverging, ["--reproducer"], "agreed before it")]:
         for option in options:
             # Before the run: nothing of it is printed.
             runs.append((mode + [option, missing], False, ""))

@@ -95,7 +95,9 @@ add_test(NAME d5813_conform_write_failure
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/check_write_failure.py
                  --dir ${CMAKE_CURRENT_BINARY_DIR}/write-failure
                  --library $<TARGET_FILE:DATA5813> --other $<TARGET_FILE:d5813_mutant_distance_order>
-                 --capture ${PROJECT_SOURCE_DIR}/docs/capture-example.d5813cap -- ${_conform_run})
+                 --capture ${PROJECT_SOURCE_DIR}/docs/capture-example.d5813cap
+                 --diverging ${PROJECT_SOURCE_DIR}/tests/capture/fixtures/proof-wine.d5813cap
+                 -- ${_conform_run})
 
 # A differential run shorter than the default names the exports it never
 # called in a note (a run of the default length fails on them).
