@@ -413,9 +413,8 @@ int run(int argc, char** argv, bool& child_run) {
     if (library.empty()) library = default_library();
     child_run = child || diff_child || replay_child;
     if (child_run && !open_channel(channel)) return usage("a child needs --channel");
-    if (!child_run) {
-        if (const int status = check_outputs({&json, &junit, &reproducer})) return status;
-    }
+    // Once the command line is known good, and only in the parent.
+    const std::vector<const std::string*> outputs = {&json, &junit, &reproducer};
     if (!replay.empty()) {
         if (!against.empty()) return usage("--replay and --against are two modes; give one");
         ReplayOptions r;
@@ -427,7 +426,9 @@ int run(int argc, char** argv, bool& child_run) {
         r.timeout = timeout;
         if (!calls_text.empty() && !parse_call_range(calls_text, r.first, r.last))
             return usage("--calls needs a range of calls: A-B, A- or N (from 1)");
-        return replay_child ? run_replay_child(r) : run_replay(r);
+        if (replay_child) return run_replay_child(r);
+        if (const int status = check_outputs(outputs)) return status;
+        return run_replay(r);
     }
     if (!calls_text.empty()) {
         char* end = nullptr;
@@ -449,7 +450,10 @@ int run(int argc, char** argv, bool& child_run) {
     diff.reproducer = reproducer;
     if (child) return run_family_child(library, child_family, from);
     if (diff_child) return run_differential_child(diff, shared);
-    if (!against.empty()) return run_differential(diff);
+    if (!against.empty()) {
+        if (const int status = check_outputs(outputs)) return status;
+        return run_differential(diff);
+    }
 
     const std::vector<std::string> all = families();
     for (const std::string& f : only) {
@@ -457,6 +461,7 @@ int run(int argc, char** argv, bool& child_run) {
         for (const std::string& g : all) known = known || g == f;
         if (!known) return usage(("unknown family " + f).c_str());
     }
+    if (const int status = check_outputs(outputs)) return status;
     RunReport report;
     report.library = library;
     report.strict = strict;

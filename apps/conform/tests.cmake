@@ -83,6 +83,11 @@ foreach(_row
                      STDERR "^d5813-conform: ${_message}")
 endforeach()
 
+# Bad usage is told as such before any report file is looked at.
+d5813_conform_case(usage_before_reports RC 2
+                   ARGS x --family nosuch --json ${CMAKE_CURRENT_BINARY_DIR}/no-such-directory/r.json
+                   STDERR "^d5813-conform: unknown family nosuch\n")
+
 # Output that cannot be written ends every mode with status 74 and one line:
 # standard output on a full device, and each report file that cannot be made
 # (before the run) or written (after it).
