@@ -185,12 +185,18 @@ Call parse_call(Cursor& c) {
 // names the path, once.
 Bytes read_file(const std::string& path) {
     std::error_code ec;
-    // A directory opens, and then reads as nothing.
+    // Said as such: elsewhere a directory opens and fails its first read,
+    // on Windows it does not open ("Permission denied").
     if (std::filesystem::is_directory(path, ec)) throw CaptureError(std::strerror(EISDIR));
     errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) throw CaptureError(errno != 0 ? std::strerror(errno) : "cannot open it");
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    try {
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        // The stream's buffer throws on a read that fails.
+        throw CaptureError(errno != 0 ? std::strerror(errno) : "a read failed");
+    }
 }
 
 bool is_capture(const Bytes& data) {
