@@ -90,7 +90,9 @@ std::string exports_line(const Api& api) {
 std::string calls_line(std::size_t case_index, const std::vector<unsigned long long>& counts) {
     std::string line = "calls " + std::to_string(case_index);
     for (std::size_t i = 0; i < counts.size() && i < static_cast<std::size_t>(kRowCount); ++i) {
-        if (counts[i] > 0) line += " " + std::to_string(kRows[i].ordinal);
+        if (counts[i] == 0) continue;
+        line += ' ';
+        line += std::to_string(kRows[i].ordinal);
     }
     return line;
 }

@@ -20,6 +20,7 @@
 #include "diff_generate.h"
 #include "diff_reproducer.h"
 #include "diff_sides.h"
+#include "output_file.h"
 
 namespace d5813_conform {
 namespace {
@@ -52,16 +53,20 @@ void say(const char* format, ...) {
 
 void say_error(const std::string& text) { say_text("err ", "d5813-conform: " + text); }
 
-void emit(const std::string& path, const std::string& program) {
+// The reproducer, into its file or the text; the status of the divergence,
+// or kWriteFailed when the file could not be written.
+int emit(const std::string& path, const std::string& program) {
     if (path.empty()) {
         say_text("say ", "\nreproducer:\n" + program);
-        return;
+        return 1;
     }
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fputs(program.c_str(), f);
-        std::fclose(f);
-        say("reproducer: %s", path.c_str());
+    std::string error;
+    if (!write_output(path, program, error)) {
+        say_error(error);
+        return kWriteFailed;
     }
+    say("reproducer: %s", path.c_str());
+    return 1;
 }
 
 // The calls of an agreeing run per export, and the run's result.
@@ -106,8 +111,7 @@ int run_in_child(const DiffOptions& o) {
     const std::string differs = compare_exports(a, b, check);
     if (!differs.empty()) {
         say("divergence in the export tables: %s", differs.c_str());
-        emit(o.reproducer, export_reproducer(o.library, o.other, differs, check));
-        return 1;
+        return emit(o.reproducer, export_reproducer(o.library, o.other, differs, check));
     }
     CallCoverage coverage;
     std::vector<int> callable;
@@ -138,8 +142,7 @@ int run_in_child(const DiffOptions& o) {
         // The call alone shows it; the run stops here.
         say("divergence: %s during call %zu: %s", what.c_str(), at + 1,
             step_text(steps[at]).c_str());
-        emit(o.reproducer, reproducer({steps[at]}, o.library, o.other, what));
-        return 1;
+        return emit(o.reproducer, reproducer({steps[at]}, o.library, o.other, what));
     }
     std::vector<Step> first(steps.begin(), steps.begin() + static_cast<long>(at) + 1);
     say("divergence after call %zu: %s", at + 1, what.c_str());
@@ -147,8 +150,7 @@ int run_in_child(const DiffOptions& o) {
     say("minimal sequence, %zu steps:", minimal.size());
     for (const Step& s : minimal) say("  %s", step_text(s).c_str());
     say("after the last: %s", what.c_str());
-    emit(o.reproducer, reproducer(minimal, o.library, o.other, what));
-    return 1;
+    return emit(o.reproducer, reproducer(minimal, o.library, o.other, what));
 }
 
 std::vector<std::string> child_args(const DiffOptions& o) {
@@ -177,15 +179,18 @@ struct Output {
     }
 };
 
-// In the parent: the reproducer of a child that ended without reporting.
-void write_reproducer(const std::string& path, const std::string& program) {
+// In the parent: the reproducer of a child that ended without reporting;
+// the status as emit gives it.
+int write_reproducer(const std::string& path, const std::string& program) {
+    std::string error;
     if (path.empty()) {
         std::printf("\nreproducer:\n%s", program.c_str());
-    } else if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fputs(program.c_str(), f);
-        std::fclose(f);
+    } else if (!write_output(path, program, error)) {
+        return write_failed(error);
+    } else {
         std::printf("reproducer: %s\n", path.c_str());
     }
+    return 1;
 }
 
 }  // namespace
@@ -259,9 +264,9 @@ int run_differential(const DiffOptions& o) {
         std::printf("divergence: %s ended the process while it loaded (%s)\n", path.c_str(),
                     how.c_str());
         // Loading both libraries shows it.
-        write_reproducer(o.reproducer, reproducer({}, o.library, o.other,
-                                                  path + " ends the process while it loads"));
-        return 1;
+        return write_reproducer(
+            o.reproducer,
+            reproducer({}, o.library, o.other, path + " ends the process while it loads"));
     }
     if (where == SharedProgress::setting_up) {
         std::printf("divergence: %s while the runner set the libraries up\n", how.c_str());
@@ -273,8 +278,7 @@ int run_differential(const DiffOptions& o) {
     const std::string what = how + " in " + side;
     std::printf("divergence: %s during call %u: %s\n", what.c_str(),
                 static_cast<unsigned>(cell->index) + 1, step_text(step).c_str());
-    write_reproducer(o.reproducer, reproducer({step}, o.library, o.other, what));
-    return 1;
+    return write_reproducer(o.reproducer, reproducer({step}, o.library, o.other, what));
 }
 
 }  // namespace d5813_conform

@@ -24,7 +24,8 @@ struct DiffOptions {
 // Returns the exit status: 0 when the libraries agree on every call, 1 on
 // a divergence (printed with a minimal reproducer), a library that ends
 // the process, or an export never called in a run of the default length; 3
-// when a library cannot be loaded. The whole state is compared every
+// when a library cannot be loaded; 74 (kWriteFailed) when the reproducer
+// file cannot be written. The whole state is compared every
 // `full_every` calls; the results, the records and the call's own arrays
 // after every call. A call that runs longer than `timeout` seconds ends
 // the run as a divergence. The libraries run in a child process.

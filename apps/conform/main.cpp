@@ -2,6 +2,8 @@
 // behaviour catalogue, one export family per child process; with --against
 // it runs two libraries side by side on random call sequences.
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include "child_process.h"
 #include "data5813.h"
 #include "differential.h"
+#include "output_file.h"
 #include "replay.h"
 #include "report.h"
 
@@ -40,7 +43,8 @@ const char* kUsage =
     "       d5813-conform --version\n"
     "LIBRARY defaults to the DATA5813 library beside this program, else the one\n"
     "on the loader path. Exit status: 0 all pass, 1 anything fails, 2 bad usage,\n"
-    "3 the library (or the capture to replay) cannot be loaded.\n";
+    "3 the library (or the capture to replay) cannot be loaded, 74 a report file\n"
+    "or standard output cannot be written.\n";
 
 int usage(const char* why) {
     std::fprintf(stderr, "d5813-conform: %s\n%s", why, kUsage);
@@ -292,7 +296,25 @@ int list_cases() {
     return 0;
 }
 
-int run(int argc, char** argv) {
+// The longest wait --timeout takes: beyond it the deadline's arithmetic
+// would overflow; the most calls --calls takes: every call's step is held
+// in memory.
+constexpr double kMaxTimeout = 1e6;
+constexpr unsigned long long kMaxCalls = 10000000;
+
+// The output files a run writes, checked before it starts so that one that
+// cannot be made does not cost the run.
+int check_outputs(const std::vector<const std::string*>& paths) {
+    for (const std::string* path : paths) {
+        std::string error;
+        if (!path->empty() && !can_write(*path, error)) return write_failed(error);
+    }
+    return 0;
+}
+
+// A child's standard output is the library's, read by the parent; its
+// results go on its channel. `child` says the run was one.
+int run(int argc, char** argv, bool& child_run) {
     std::string library, against, json, junit, child_family, reproducer, channel, shared;
     std::string replay, calls_text;
     bool replay_child = false;
@@ -301,13 +323,19 @@ int run(int argc, char** argv) {
     double timeout = 20.0;
     unsigned long long seed = 1, calls = kDefaultCalls, full_every = 64;
     std::size_t from = 0;
-    auto number = [&](int& i, const char* name, auto& value, auto parse) -> bool {
+    // A number that converts whole: no sign for an unsigned one (strtoull
+    // would wrap "-1" round), nothing out of its type's range.
+    std::string got;  // the last number's text, for its message
+    auto number = [&](int& i, auto& value, auto parse) -> bool {
         if (i + 1 >= argc) return false;
         char* end = nullptr;
         const std::string text = argv[++i];
+        got = " (got '" + text + "')";
+        if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.'))
+            return false;
+        errno = 0;
         value = parse(text.c_str(), &end);
-        (void)name;
-        return end && *end == '\0' && !text.empty();
+        return end && *end == '\0' && errno != ERANGE;
     };
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -335,14 +363,14 @@ int run(int argc, char** argv) {
         } else if (a == "--library") {
             if (!value(library)) return usage("--library needs a file");
         } else if (a == "--timeout") {
-            if (!number(i, "--timeout", timeout,
-                        [](const char* s, char** e) { return std::strtod(s, e); }) ||
-                !(timeout > 0))
-                return usage("--timeout needs a positive number of seconds");
+            if (!number(i, timeout, [](const char* s, char** e) { return std::strtod(s, e); }) ||
+                !(timeout > 0) || !(timeout <= kMaxTimeout))
+                return usage(
+                    ("--timeout needs a positive number of seconds, up to 1000000" + got).c_str());
         } else if (a == "--seed") {
-            if (!number(i, "--seed", seed,
-                        [](const char* s, char** e) { return std::strtoull(s, e, 0); }))
-                return usage("--seed needs an unsigned integer");
+            if (!number(i, seed, [](const char* s, char** e) { return std::strtoull(s, e, 0); }))
+                return usage(
+                    ("--seed needs an unsigned integer, 0 to 18446744073709551615" + got).c_str());
         } else if (a == "--calls") {
             // A count of calls, or (--replay) a range of them: read below.
             if (!value(calls_text)) return usage("--calls needs a value");
@@ -350,17 +378,16 @@ int run(int argc, char** argv) {
             replay_child = a == "--replay-child";
             if (!value(replay)) return usage("--replay needs a capture file");
         } else if (a == "--full-every") {
-            if (!number(i, "--full-every", full_every,
+            if (!number(i, full_every,
                         [](const char* s, char** e) { return std::strtoull(s, e, 0); }) ||
                 full_every == 0 || full_every > 1000000)
-                return usage("--full-every needs a number of calls, 1 to 1000000");
+                return usage(("--full-every needs a number of calls, 1 to 1000000" + got).c_str());
         } else if (a == "--child") {
             child = true;
             if (!value(child_family)) return usage("--child needs a family");
         } else if (a == "--from") {
             unsigned long long f = 0;
-            if (!number(i, "--from", f,
-                        [](const char* s, char** e) { return std::strtoull(s, e, 0); }))
+            if (!number(i, f, [](const char* s, char** e) { return std::strtoull(s, e, 0); }))
                 return usage("--from needs an index");
             from = static_cast<std::size_t>(f);
         } else if (a == "--differential-child") {
@@ -384,8 +411,10 @@ int run(int argc, char** argv) {
     }
     if (list) return list_cases();
     if (library.empty()) library = default_library();
-    if ((child || diff_child || replay_child) && !open_channel(channel))
-        return usage("a child needs --channel");
+    child_run = child || diff_child || replay_child;
+    if (child_run && !open_channel(channel)) return usage("a child needs --channel");
+    // Once the command line is known good, and only in the parent.
+    const std::vector<const std::string*> outputs = {&json, &junit, &reproducer};
     if (!replay.empty()) {
         if (!against.empty()) return usage("--replay and --against are two modes; give one");
         ReplayOptions r;
@@ -397,12 +426,19 @@ int run(int argc, char** argv) {
         r.timeout = timeout;
         if (!calls_text.empty() && !parse_call_range(calls_text, r.first, r.last))
             return usage("--calls needs a range of calls: A-B, A- or N (from 1)");
-        return replay_child ? run_replay_child(r) : run_replay(r);
+        if (replay_child) return run_replay_child(r);
+        if (const int status = check_outputs(outputs)) return status;
+        return run_replay(r);
     }
     if (!calls_text.empty()) {
         char* end = nullptr;
+        errno = 0;
         calls = std::strtoull(calls_text.c_str(), &end, 0);
-        if (!end || *end != '\0' || calls == 0) return usage("--calls needs a positive integer");
+        if (!std::isdigit(static_cast<unsigned char>(calls_text[0])) || !end || *end != '\0' ||
+            errno == ERANGE || calls == 0 || calls > kMaxCalls)
+            return usage(
+                ("--calls needs a number of calls, 1 to 10000000 (got '" + calls_text + "')")
+                    .c_str());
     }
     DiffOptions diff;
     diff.library = library;
@@ -414,7 +450,10 @@ int run(int argc, char** argv) {
     diff.reproducer = reproducer;
     if (child) return run_family_child(library, child_family, from);
     if (diff_child) return run_differential_child(diff, shared);
-    if (!against.empty()) return run_differential(diff);
+    if (!against.empty()) {
+        if (const int status = check_outputs(outputs)) return status;
+        return run_differential(diff);
+    }
 
     const std::vector<std::string> all = families();
     for (const std::string& f : only) {
@@ -422,6 +461,7 @@ int run(int argc, char** argv) {
         for (const std::string& g : all) known = known || g == f;
         if (!known) return usage(("unknown family " + f).c_str());
     }
+    if (const int status = check_outputs(outputs)) return status;
     RunReport report;
     report.library = library;
     report.strict = strict;
@@ -444,16 +484,25 @@ int run(int argc, char** argv) {
                           report.count(Status::crashed) == 0;
     if (report.calls_judged) report.uncovered = coverage.uncalled();
     write_text(stdout, report);
-    if (!json.empty() && !write_json(json, report)) {
-        std::fprintf(stderr, "d5813-conform: cannot write %s\n", json.c_str());
-        return 1;
-    }
-    if (!junit.empty() && !write_junit(junit, report)) {
-        std::fprintf(stderr, "d5813-conform: cannot write %s\n", junit.c_str());
-        return 1;
-    }
+    // A report that was asked for and not written fails the run as a failed
+    // write, whatever the result: its text is above, its file is not whole.
+    int status = 0;
+    std::string error;
+    if (!json.empty() && !write_json(json, report, error)) status = write_failed(error);
+    if (!junit.empty() && !write_junit(junit, report, error)) status = write_failed(error);
+    if (status) return status;
     if (report.cannot_load) return kCannotLoad;
     return report.conforms() ? 0 : 1;
+}
+
+// The run, and then standard output: a report that did not reach it fails
+// as a failed write.
+int run_checked(int argc, char** argv) {
+    bool child = false;
+    const int status = run(argc, argv, child);
+    std::string error;
+    if (!child && !stdout_written(error)) return write_failed(error);
+    return status;
 }
 
 }  // namespace
@@ -469,8 +518,8 @@ int wmain(int argc, wchar_t** wide_argv) {
     std::vector<char*> argv;
     for (std::string& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
-    return d5813_conform::run(argc, argv.data());
+    return d5813_conform::run_checked(argc, argv.data());
 }
 #else
-int main(int argc, char** argv) { return d5813_conform::run(argc, argv); }
+int main(int argc, char** argv) { return d5813_conform::run_checked(argc, argv); }
 #endif

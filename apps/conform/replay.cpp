@@ -9,6 +9,7 @@
 
 #include "child_process.h"
 #include "differential.h"
+#include "output_file.h"
 #include "replay_load.h"
 #include "replay_outcome.h"
 #include "replay_reproducer.h"
@@ -194,18 +195,22 @@ int run_replay(const ReplayOptions& o) {
         verdict = "agrees";
     }
     if (loaded.torn && status != 0) std::printf("%s\n", torn_text(*loaded.torn).c_str());
+    std::string why;
+    // A report not written fails the replay as a failed write; the others
+    // are still written.
+    int written = 0;
     if (status == 1 && r.divergent >= 0 && !o.reproducer.empty()) {
-        const std::string note = write_replay_reproducer(o, cap, r);
-        std::printf("%s\n", note.c_str());
+        const std::string note = write_replay_reproducer(o, cap, r, why);
+        if (note.empty())
+            written = write_failed(why);
+        else
+            std::printf("%s\n", note.c_str());
     }
-    if (!o.json.empty() && !write_replay_json(o, loaded, r, verdict)) {
-        std::fprintf(stderr, "d5813-conform: cannot write %s\n", o.json.c_str());
-        return status == 0 ? 1 : status;
-    }
-    if (!o.junit.empty() && !write_replay_junit(o, loaded, r, verdict)) {
-        std::fprintf(stderr, "d5813-conform: cannot write %s\n", o.junit.c_str());
-        return status == 0 ? 1 : status;
-    }
+    if (!o.json.empty() && !write_replay_json(o, loaded, r, verdict, why))
+        written = write_failed(why);
+    if (!o.junit.empty() && !write_replay_junit(o, loaded, r, verdict, why))
+        written = write_failed(why);
+    if (written) return written;
     return status;
 }
 

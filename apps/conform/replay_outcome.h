@@ -29,9 +29,10 @@ ReplayOutcome replay_once(const ReplayOptions& options, const d5813_capture::Cap
 int thread_number(const d5813_capture::Capture& capture, uint32_t thread);
 
 // The reports; verdict is "agrees", "diverges", "cannot replay" or "cannot load".
+// False with why set when the file could not be written whole.
 bool write_replay_json(const ReplayOptions& options, const ReplayCapture& loaded,
-                       const ReplayOutcome& outcome, const std::string& verdict);
+                       const ReplayOutcome& outcome, const std::string& verdict, std::string& why);
 bool write_replay_junit(const ReplayOptions& options, const ReplayCapture& loaded,
-                        const ReplayOutcome& outcome, const std::string& verdict);
+                        const ReplayOutcome& outcome, const std::string& verdict, std::string& why);
 
 }  // namespace d5813_conform

@@ -2,6 +2,7 @@
 // one case.
 #include <cstdio>
 
+#include "output_file.h"
 #include "replay_outcome.h"
 #include "replay_text.h"
 #include "rows.h"
@@ -57,9 +58,7 @@ std::string divergence_text(const Capture& cap, const ReplayOutcome& r) {
 }  // namespace
 
 bool write_replay_json(const ReplayOptions& o, const ReplayCapture& loaded, const ReplayOutcome& r,
-                       const std::string& verdict) {
-    std::FILE* f = std::fopen(o.json.c_str(), "wb");
-    if (!f) return false;
+                       const std::string& verdict, std::string& why) {
     const Capture& cap = loaded.capture;
     std::string s = "{\n  \"mode\": \"replay\",\n  \"capture\": " + json_text(o.capture) +
                     ",\n  \"library\": " + json_text(o.library) +
@@ -93,14 +92,11 @@ bool write_replay_json(const ReplayOptions& o, const ReplayCapture& loaded, cons
         s += ",\n  \"problem\": " + json_text(r.load_problem + r.unload_problem);
     }
     s += "\n}\n";
-    const bool ok = std::fputs(s.c_str(), f) >= 0;
-    return std::fclose(f) == 0 && ok;
+    return write_output(o.json, s, why);
 }
 
 bool write_replay_junit(const ReplayOptions& o, const ReplayCapture& loaded, const ReplayOutcome& r,
-                        const std::string& verdict) {
-    std::FILE* f = std::fopen(o.junit.c_str(), "wb");
-    if (!f) return false;
+                        const std::string& verdict, std::string& why) {
     const bool failed = verdict != "agrees";
     const bool error = verdict == "cannot replay" || verdict == "cannot load";
     std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -119,8 +115,7 @@ bool write_replay_junit(const ReplayOptions& o, const ReplayCapture& loaded, con
              ">\n    </testcase>\n";
     }
     s += "  </testsuite>\n</testsuites>\n";
-    const bool ok = std::fputs(s.c_str(), f) >= 0;
-    return std::fclose(f) == 0 && ok;
+    return write_output(o.junit, s, why);
 }
 
 }  // namespace d5813_conform

@@ -14,6 +14,7 @@
 
 #include "diff_reproducer.h"
 #include "diff_sides.h"
+#include "output_file.h"
 #include "record_fields.h"
 #include "replay_text.h"
 #include "rows.h"
@@ -515,7 +516,7 @@ bool diverges_from(const ReplayOptions& o, uint64_t start, uint64_t at, Capture*
 }  // namespace
 
 std::string write_replay_reproducer(const ReplayOptions& o, const Capture& cap,
-                                    const ReplayOutcome& r) {
+                                    const ReplayOutcome& r, std::string& why) {
     const uint64_t at = cap.calls[static_cast<std::size_t>(r.divergent)].sequence;
     uint64_t lo = o.first == 0 ? 1 : o.first;
     for (const Call& c : cap.calls) {
@@ -540,12 +541,7 @@ std::string write_replay_reproducer(const ReplayOptions& o, const Capture& cap,
     std::string error;
     const std::string text = program(o, cut, r, hi, error);
     if (text.empty()) return "reproducer: not written (" + error + ")";
-    std::FILE* f = std::fopen(o.reproducer.c_str(), "wb");
-    if (!f || std::fputs(text.c_str(), f) < 0) {
-        if (f) std::fclose(f);
-        return "reproducer: cannot write " + o.reproducer;
-    }
-    std::fclose(f);
+    if (!write_output(o.reproducer, text, why)) return std::string();
     return "reproducer: " + o.reproducer + " (calls " + std::to_string(hi) + " to " +
            std::to_string(at) + " after the setup calls)";
 }

@@ -10,9 +10,10 @@
 namespace d5813_conform {
 
 // Cuts the replay down to the calls that still diverge, writes the program
-// to options.reproducer and returns a line that says what it holds.
+// to options.reproducer and returns a line that says what it holds; with
+// why set (and no line) when the file could not be written.
 std::string write_replay_reproducer(const ReplayOptions& options,
                                     const d5813_capture::Capture& capture,
-                                    const ReplayOutcome& outcome);
+                                    const ReplayOutcome& outcome, std::string& why);
 
 }  // namespace d5813_conform

@@ -95,7 +95,7 @@ std::string replay_value_text(const Value& v, const std::string& type) {
 
 std::string replay_call_text(const Call& call) {
     const RowInfo* row = row_of(call.ordinal);
-    std::string s = row ? row->export_name : "#" + std::to_string(call.ordinal);
+    std::string s = row ? row->export_name : std::string("#").append(std::to_string(call.ordinal));
     s += "(";
     for (std::size_t i = 0; i < call.arguments.size(); ++i) {
         const std::string type = row && i < row->arguments.size() ? row->arguments[i].type : "";

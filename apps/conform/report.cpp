@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "output_file.h"
+
 namespace d5813_conform {
 
 int FamilyReport::count(Status s) const {
@@ -186,8 +188,8 @@ std::string xml_text(const std::string& s) {
 
 }  // namespace
 
-bool write_json(const std::string& path, const RunReport& r) {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
+bool write_json(const std::string& path, const RunReport& r, std::string& error) {
+    std::FILE* out = open_output(path, error);
     if (!out) return false;
     std::fprintf(out, "{\n  \"library\": %s,\n  \"strict\": %s,\n  \"conforms\": %s,\n",
                  json_string(r.library).c_str(), r.strict ? "true" : "false",
@@ -235,11 +237,11 @@ bool write_json(const std::string& path, const RunReport& r) {
         std::fprintf(out, "}");
     }
     std::fprintf(out, "\n  ]\n}\n");
-    return std::fclose(out) == 0;
+    return close_output(out, path, error);
 }
 
-bool write_junit(const std::string& path, const RunReport& r) {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
+bool write_junit(const std::string& path, const RunReport& r, std::string& error) {
+    std::FILE* out = open_output(path, error);
     if (!out) return false;
     std::size_t total = 0;
     for (const FamilyReport& f : r.families) total += f.cases.size();
@@ -341,7 +343,7 @@ bool write_junit(const std::string& path, const RunReport& r) {
         std::fprintf(out, "  </testsuite>\n");
     }
     std::fprintf(out, "</testsuites>\n");
-    return std::fclose(out) == 0;
+    return close_output(out, path, error);
 }
 
 }  // namespace d5813_conform

@@ -44,7 +44,9 @@ struct RunReport {
 };
 
 void write_text(std::FILE* out, const RunReport& report);
-bool write_json(const std::string& path, const RunReport& report);
-bool write_junit(const std::string& path, const RunReport& report);
+// The report files; false with error set ("cannot write PATH: why") when
+// the file could not be written whole.
+bool write_json(const std::string& path, const RunReport& report, std::string& error);
+bool write_junit(const std::string& path, const RunReport& report, std::string& error);
 
 }  // namespace d5813_conform

@@ -62,6 +62,48 @@ d5813_conform_case(bad_full_every RC 2 ARGS --against x --full-every 0
                    STDERR "--full-every needs a number")
 d5813_conform_case(against_without_library RC 2 ARGS --against STDERR "--against needs a library")
 
+# A number out of its option's range is bad usage, never wrapped round or
+# cut: name;option;value;message.
+foreach(_row
+    "seed_negative;--seed;-1;--seed needs an unsigned integer, 0 to 18446744073709551615 [(]got '-1'[)]"
+    "seed_past_64_bits;--seed;18446744073709551616;--seed needs an unsigned integer.*got '18446744073709551616'"
+    "seed_plus;--seed;+1;--seed needs an unsigned integer"
+    "seed_not_whole;--seed;1.5;--seed needs an unsigned integer"
+    "calls_negative;--calls;-5;--calls needs a number of calls, 1 to 10000000 [(]got '-5'[)]"
+    "calls_too_many;--calls;10000001;--calls needs a number of calls, 1 to 10000000"
+    "full_every_negative;--full-every;-1;--full-every needs a number of calls, 1 to 1000000 [(]got '-1'[)]"
+    "timeout_negative;--timeout;-1;--timeout needs a positive number of seconds, up to 1000000"
+    "timeout_infinite;--timeout;inf;--timeout needs a positive number"
+    "timeout_too_long;--timeout;1e300;--timeout needs a positive number")
+  list(GET _row 0 _name)
+  list(GET _row 1 _option)
+  list(GET _row 2 _value)
+  list(GET _row 3 _message)
+  d5813_conform_case(range_${_name} RC 2 ARGS x --against y ${_option} ${_value}
+                     STDERR "^d5813-conform: ${_message}")
+endforeach()
+
+# Bad usage is told as such before any report file is looked at.
+d5813_conform_case(usage_before_reports RC 2
+                   ARGS x --family nosuch --json ${CMAKE_CURRENT_BINARY_DIR}/no-such-directory/r.json
+                   STDERR "^d5813-conform: unknown family nosuch\n")
+
+# Output that cannot be written ends every mode with status 74 and one line:
+# standard output on a full device, and each report file that cannot be made
+# (before the run) or written (after it).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(_conform_run $<TARGET_FILE:d5813-conform>)
+if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
+  set(_conform_run ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:d5813-conform>)
+endif()
+add_test(NAME d5813_conform_write_failure
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/check_write_failure.py
+                 --dir ${CMAKE_CURRENT_BINARY_DIR}/write-failure
+                 --library $<TARGET_FILE:DATA5813> --other $<TARGET_FILE:d5813_mutant_distance_order>
+                 --capture ${PROJECT_SOURCE_DIR}/docs/capture-example.d5813cap
+                 --diverging ${PROJECT_SOURCE_DIR}/tests/capture/fixtures/proof-wine.d5813cap
+                 -- ${_conform_run})
+
 # A differential run shorter than the default names the exports it never
 # called in a note (a run of the default length fails on them).
 d5813_conform_case(short_run_calls RC 0

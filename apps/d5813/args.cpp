@@ -51,7 +51,7 @@ int16_t parse_int16(const std::string& argument, const std::string& text) {
 int16_t parse_axis_position(const std::string& argument, const std::string& text) {
     int16_t value = 0;
     if (!convert_whole(text, value) || value < 0 || value >= D5813_GRAPH_POINTS) {
-        throw UsageError(argument, "an axis position 0..450", text);
+        throw UsageError(argument, "a whole axis position 0..450", text);
     }
     return value;
 }

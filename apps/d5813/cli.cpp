@@ -27,6 +27,10 @@ struct Command {
     const char* text;     // the command's own help, after the usage line
     std::vector<Argument> arguments;
     std::vector<ValueOption> options;
+    // capture and record: groups of tools over files with a command line of
+    // their own (capture_commands.cpp), here so that every list of the
+    // subcommands names them.
+    bool tool_group = false;
 };
 
 const std::vector<Command>& commands() {
@@ -91,6 +95,8 @@ const std::vector<Command>& commands() {
          "library this process loaded (status 1 if one does not).\n",
          {},
          {}},
+        {"capture", "dump, stats and trim of a capture file (capture --help)", "", {}, {}, true},
+        {"record", "show and diff trace records by named field (record --help)", "", {}, {}, true},
     };
     return table;
 }
@@ -165,6 +171,12 @@ Invocation parse_command_line(int argc, char** argv) {
             throw UsageError("unknown subcommand '" + token + "'; the subcommands are " +
                              command_names());
         }
+        if (command->tool_group) {
+            // Only behind "--" does a group's word reach this parse.
+            throw UsageError(std::string(command->name) +
+                             ": its words go before any '--'; see d5813 " + command->name +
+                             " --help");
+        }
         inv.command = command->name;
     };
     bool options_ended = false;  // after "--", even "--json" is an argument
@@ -238,8 +250,6 @@ std::string program_help() {
     std::size_t width = 0;
     for (const Command& c : commands()) width = std::max(width, std::string(c.name).size());
     for (const Command& c : commands()) out += entry(c.name, width, c.summary);
-    out += entry("capture", width, "dump, stats and trim of a capture file (capture --help)");
-    out += entry("record", width, "show and diff trace records by named field (record --help)");
     out +=
         "\n"
         "Options:\n"
@@ -255,7 +265,7 @@ std::string program_help() {
 
 std::string command_help(const std::string& name) {
     const Command* c = find_command(name);
-    if (!c) return program_help();
+    if (!c || c->tool_group) return program_help();
     std::string out = "Usage: " + usage_line(*c) + "\n\n" + c->text;
     std::size_t width = std::string("--json").size();
     for (const Argument& a : c->arguments) width = std::max(width, std::string(a.name).size());

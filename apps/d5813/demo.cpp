@@ -3,6 +3,7 @@
 // Every number in the report comes back from a library call; the inputs
 // below are only what the host stores.
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -666,16 +667,22 @@ WavelengthGraph dispersion_graph(const Session& s) {
 
 void write_graph(const std::string& dir, const char* name, const std::string& text) {
     const std::string path = dir + "/" + name;
-    if (!write_file(path, text)) throw UsageError("svg: cannot write '" + path + "'");
+    if (!write_file(path, text)) {
+        throw UsageError("svg: cannot write '" + path + "': " + error_text(errno));
+    }
 }
 
 void write_graphs(const Session& s, const std::string& dir) {
     if (dir.empty()) throw UsageError("svg: expected a directory, got ''");
-    std::error_code ec;
+    std::error_code made, found;
     const std::filesystem::path native = native_path(dir);
-    std::filesystem::create_directories(native, ec);
-    if (!std::filesystem::is_directory(native, ec)) {
-        throw UsageError("svg: cannot create the directory '" + dir + "'");
+    std::filesystem::create_directories(native, made);
+    if (!std::filesystem::is_directory(native, found)) {
+        // Made or there, but not a directory (a file in its place).
+        const std::error_code why = made    ? made
+                                    : found ? found
+                                            : std::make_error_code(std::errc::not_a_directory);
+        throw UsageError("svg: cannot create the directory '" + dir + "': " + why.message());
     }
     write_graph(dir, "spectral.svg", render_svg(spectral_graph(s)));
     write_graph(dir, "dispersion.svg", render_svg(dispersion_graph(s)));

@@ -26,16 +26,15 @@ std::string to_text(double value, Format... format) {
     return std::string(buffer, result.ptr);
 }
 
-// errno as text, or a plain word where the C library left errno unset.
-std::string reason(int error) {
-    return error != 0 ? std::string(std::strerror(error)) : std::string("write failed");
-}
-
 [[noreturn]] void stdout_failed(int error) {
-    throw WriteError("cannot write to stdout: " + reason(error));
+    throw WriteError("cannot write to stdout: " + error_text(error));
 }
 
 }  // namespace
+
+std::string error_text(int error) {
+    return error != 0 ? std::string(std::strerror(error)) : std::string("write failed");
+}
 
 std::string real_exact(double value) { return to_text(value); }
 
@@ -113,7 +112,7 @@ bool write_file(const std::string& utf8_path, std::string_view text) {
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
         if (error == 0) error = errno;
-        throw WriteError("cannot write '" + utf8_path + "': " + reason(error));
+        throw WriteError("cannot write '" + utf8_path + "': " + error_text(error));
     }
     return true;
 }

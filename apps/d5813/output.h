@@ -52,8 +52,11 @@ void set_binary_output();
 // Flushes stdout once more at exit and reports an error it ever had.
 void finish_stdout();
 
+// errno as text, or a plain phrase where the C library left it unset.
+std::string error_text(int error);
+
 // Writes text into the file at a UTF-8 path, replacing it. A file that cannot
-// be opened gives false (the caller names what was wrong with the path); a
+// be opened gives false with errno set (the caller names the path and why); a
 // write or close that fails is a WriteError.
 bool write_file(const std::string& utf8_path, std::string_view text);
 

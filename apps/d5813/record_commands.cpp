@@ -21,7 +21,17 @@ struct Source {
     Bytes record;
     std::string text;  // "slot 0 (record#2) at call 000123 of FILE", or the file
     Json json;
+    bool capture = false;  // a raw record has no slots and no calls to pick
 };
+
+// An option that picks a slot or a call of a raw record file is refused,
+// not ignored.
+bool picks_in_raw(const std::string& command, const std::string& flag, const std::string& value,
+                  const Source& s, std::string& error) {
+    if (value.empty() || s.capture) return false;
+    error = command + ": " + flag + " picks from a capture; " + s.text + " is a raw record";
+    return true;
+}
 
 bool parse_number(const std::string& s, uint64_t& v) {
     const auto res = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -35,7 +45,7 @@ bool load(const std::string& command, const std::string& path, const std::string
     try {
         data = read_file(path);
     } catch (const CaptureError& e) {
-        error = command + ": " + e.what();
+        error = command + ": " + path + ": " + e.what();
         return false;
     }
     if (!is_capture(data)) {
@@ -46,7 +56,7 @@ bool load(const std::string& command, const std::string& path, const std::string
             return false;
         }
         data.resize(kRecordBytes);
-        out = {data, path, Json{{"file", path}, {"slot", nullptr}, {"at", nullptr}}};
+        out = {data, path, Json{{"file", path}, {"slot", nullptr}, {"at", nullptr}}, false};
         return true;
     }
     uint64_t slot = 0;
@@ -93,6 +103,7 @@ bool load(const std::string& command, const std::string& path, const std::string
                region_name(kRegionRecord, static_cast<uint32_t>(record)) + ") " + when + " in " +
                path;
     out.json = Json{{"file", path}, {"slot", slot}, {"at", at ? Json(*at) : Json(nullptr)}};
+    out.capture = true;
     return true;
 }
 
@@ -101,7 +112,9 @@ bool load(const std::string& command, const std::string& path, const std::string
 CommandResult run_record_show(const ToolOptions& o) {
     CommandResult r;
     Source s;
-    if (!load("record show", o.positionals[0], o.slot, o.at, s, r.error)) {
+    if (!load("record show", o.positionals[0], o.slot, o.at, s, r.error) ||
+        picks_in_raw("record show", "--slot", o.slot, s, r.error) ||
+        picks_in_raw("record show", "--at", o.at, s, r.error)) {
         r.status = kStatusBadInput;
         return r;
     }
@@ -147,7 +160,13 @@ CommandResult run_record_diff(const ToolOptions& o) {
     Source a, b;
     if (!load("record diff", o.positionals[0], o.slot, o.at, a, r.error) ||
         !load("record diff", o.positionals[1], o.slot, o.at_b.empty() ? o.at : o.at_b, b,
-              r.error)) {
+              r.error) ||
+        // --slot applies to whichever is a capture, --at to A and (without
+        // --at-b) to B, --at-b to B: each must pick in one of them.
+        (!a.capture && picks_in_raw("record diff", "--slot", o.slot, b, r.error)) ||
+        ((!o.at_b.empty() || !b.capture) &&
+         picks_in_raw("record diff", "--at", o.at, a, r.error)) ||
+        picks_in_raw("record diff", "--at-b", o.at_b, b, r.error)) {
         r.status = kStatusBadInput;
         return r;
     }

@@ -132,8 +132,10 @@ std::string render_svg(const WavelengthGraph& g) {
             s += "    <polyline class=\"series\" fill=\"none\" stroke=\"" + std::string(colour) +
                  "\" stroke-width=\"2\" points=\"";
             for (std::size_t p = 0; p < series.points.size(); ++p) {
-                s += (p ? " " : "") + coordinate(x_of(series.points[p].first)) + "," +
-                     coordinate(y_of(series.points[p].second));
+                if (p) s += ' ';
+                s += coordinate(x_of(series.points[p].first));
+                s += ',';
+                s += coordinate(y_of(series.points[p].second));
             }
             s += "\"/>\n";
         }

@@ -152,11 +152,11 @@ d5813_app_case(bad_min RC 2 ARGS graph-scale 1 inf
 d5813_app_case(bad_max_negative_infinity RC 2 ARGS graph-scale -inf 1
                STDERR_LINE "^d5813: max: expected a finite real number or nan, got '-inf'$")
 d5813_app_case(bad_position RC 2 ARGS wavelength --position 32768
-               STDERR_LINE "^d5813: position: expected an axis position 0[.][.]450, got '32768'$")
+               STDERR_LINE "^d5813: position: expected a whole axis position 0[.][.]450, got '32768'$")
 d5813_app_case(bad_position_451 RC 2 ARGS wavelength --position 451
-               STDERR_LINE "^d5813: position: expected an axis position 0[.][.]450, got '451'$")
+               STDERR_LINE "^d5813: position: expected a whole axis position 0[.][.]450, got '451'$")
 d5813_app_case(bad_position_negative RC 2 ARGS wavelength --position -1
-               STDERR_LINE "^d5813: position: expected an axis position 0[.][.]450, got '-1'$")
+               STDERR_LINE "^d5813: position: expected a whole axis position 0[.][.]450, got '-1'$")
 d5813_app_case(bad_ior_zero RC 2 ARGS distance 1 0.0 km
                STDERR_LINE "^d5813: ior: expected an index of refraction 0[.]000001[.][.]2147[.]483647 ")
 d5813_app_case(bad_ior_above RC 2 ARGS distance 1 2147.483648 km
@@ -182,7 +182,7 @@ d5813_app_case(option_without_value RC 2 ARGS wavelength --nm
 d5813_app_case(option_twice RC 2 ARGS wavelength --nm 1 --nm 2
                STDERR_LINE "^d5813: wavelength: --nm given twice$")
 d5813_app_case(svg_not_a_directory RC 2 ARGS demo --svg ${CMAKE_CURRENT_SOURCE_DIR}/demo.expected
-               STDERR_LINE "^d5813: svg: cannot create the directory '.*demo[.]expected'$")
+               STDERR_LINE "^d5813: svg: cannot create the directory '.*demo[.]expected': [^ ].*$")
 
 # Every JSON document validates against docs/d5813.schema.json, refusals
 # included; the checker is the build machine's python, also for the
@@ -229,6 +229,14 @@ add_test(NAME d5813_app_svg
 add_test(NAME d5813_app_write_failure
          COMMAND ${D5813_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/check_write_failure.py
                  --dir ${CMAKE_CURRENT_BINARY_DIR}/write-failure -- ${_d5813_run})
+
+# Refusals say what was wrong and why: a file or directory named once with
+# the system's reason, an option that does not apply to its input, every
+# subcommand in every list of them.
+add_test(NAME d5813_app_messages
+         COMMAND ${D5813_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/check_messages.py
+                 --dir ${CMAKE_CURRENT_BINARY_DIR}/messages
+                 --capture ${PROJECT_SOURCE_DIR}/docs/capture-example.d5813cap -- ${_d5813_run})
 
 # A library without an export the program asks for (an older one without
 # d5813_version) makes --version and exports end with status 1.

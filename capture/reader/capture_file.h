@@ -128,7 +128,8 @@ struct Capture {
     Bytes raw;  // the file
 };
 
-// Reads a capture. Throws CaptureError when the file cannot be read, lacks
+// Reads a capture. Throws CaptureError when the file cannot be read (its
+// text the reason, without the path, which the caller names), lacks
 // the magic, or its first frame is not a whole header.
 Capture read_capture(const std::string& path);
 Capture parse_capture(Bytes data);

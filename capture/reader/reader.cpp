@@ -1,5 +1,7 @@
 // Reading the frames of a capture file.
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -179,10 +181,22 @@ Call parse_call(Cursor& c) {
 
 }  // namespace
 
+// A file that cannot be read gives the system's reason alone: each caller
+// names the path, once.
 Bytes read_file(const std::string& path) {
+    std::error_code ec;
+    // Said as such: elsewhere a directory opens and fails its first read,
+    // on Windows it does not open ("Permission denied").
+    if (std::filesystem::is_directory(path, ec)) throw CaptureError(std::strerror(EISDIR));
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw CaptureError("cannot read " + path);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in) throw CaptureError(errno != 0 ? std::strerror(errno) : "cannot open it");
+    try {
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        // The stream's buffer throws on a read that fails.
+        throw CaptureError(errno != 0 ? std::strerror(errno) : "a read failed");
+    }
 }
 
 bool is_capture(const Bytes& data) {

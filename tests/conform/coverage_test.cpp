@@ -143,7 +143,7 @@ TEST(CallCoverage, AFullRunFailsOnAnExportNeverCalledAShortOneNotes) {
         const RunCalls v = judge_run_calls(c, run.calls, 200000);
         EXPECT_EQ(v.fails, run.fails) << run.calls;
         ASSERT_EQ(v.lines.size(), 2u) << run.calls;
-        EXPECT_EQ(v.lines[1], run.line + std::string(kRows[1].key)) << run.calls;
+        EXPECT_EQ(v.lines[1], std::string(run.line) + kRows[1].key) << run.calls;
         EXPECT_EQ(v.lines[0], "calls per export: " + std::to_string(kRowCount - 2) + " of " +
                                   std::to_string(kRowCount - 1) +
                                   " exports called, 0 to 10 times each");

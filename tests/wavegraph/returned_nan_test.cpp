@@ -14,7 +14,10 @@ namespace {
 using ReturnedNan = LibraryTest;
 
 constexpr uint64_t kSignalling = 0x7ff4000000005813ull;
+#if defined(__i386__) || defined(_M_IX86)
+// Only a return on the x87 stack quiets it.
 constexpr uint64_t kQuieted = kSignalling | 0x0008000000000000ull;
+#endif
 
 TEST_F(ReturnedNan, SignallingNanIsKeptAndOnlyTheX87ReturnQuietsIt) {
     d_ini_commem();
