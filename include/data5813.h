@@ -53,9 +53,9 @@
  *   DAZ) as the host left them. MXCSR's six flags: where the host's control
  *   bits differ from the default (0x1f80), the call loads the default and
  *   writes the host's exact MXCSR back, flags included; where they are the
- *   default, nothing is switched and the call's arithmetic may add flags (a
- *   flag that was set stays set, precision or underflow say may be added),
- *   as after any C function, and with every exception masked none traps.
+ *   default, nothing is switched and the call's arithmetic may add flags
+ *   (precision, underflow and the like; a flag that was set stays set), as
+ *   after any C function, and with every exception masked none traps.
  *   On 32-bit x86 a double result comes back on the x87 stack; a stored
  *   signalling NaN comes back quiet, and a subnormal one is a host's own store
  *   away from the underflow exception, if the host has unmasked it.
