@@ -142,6 +142,25 @@ std::vector<Input<A...>> values(std::vector<std::tuple<A...>> list) {
 
 using I3 = std::tuple<int32_t, int32_t, int32_t>;
 
+// The same case timed with MXCSR as Delphi leaves it ($1900: invalid,
+// zero-divide and overflow unmasked), the benchmark's own afterwards. The
+// timed loop does no real arithmetic of its own.
+Case under_delphi(Case c) {
+    auto wrap = [](Body body) {
+        return [body](int64_t n) {
+            uint32_t own, host = 0x1900;
+            asm volatile("stmxcsr %0" : "=m"(own));
+            asm volatile("ldmxcsr %0" : : "m"(host) : "memory");
+            body(n);
+            asm volatile("ldmxcsr %0" : : "m"(own) : "memory");
+        };
+    };
+    c.lib = wrap(c.lib);
+    c.ref = wrap(c.ref);
+    c.empty = wrap(c.empty);
+    return c;
+}
+
 void records_and_accessors(World& w, std::vector<Case>& cs) {
     const std::vector<std::tuple<int32_t>> slots = {{2}, {0}, {3}, {4}, {-1}, {65538}, {-65536}};
     cs.push_back(
@@ -311,6 +330,20 @@ void wavegraph(World& w, std::vector<Case>& cs) {
     cs.push_back(call<sig::dg_PositionToWavelen>(
         w, "graph state", "dg_PositionToWavelen", "dg_PositionToWavelen", "d_i",
         values(std::vector<std::tuple<int32_t>>{{313}, {0}, {450}, {-1}, {65537}, {32767}})));
+
+    // The guard alone: the same two calls net of the same work done with no
+    // guard, against the cheapest correct guard; then under Delphi's MXCSR,
+    // where both must switch and restore.
+    cs.push_back(call<sig::dg_PositionToWavelen>(
+        w, "environment guard", "guard alone: dg_PositionToWavelen net of it unguarded",
+        "dg_PositionToWavelen", "unguarded_dg_PositionToWavelen",
+        values(std::vector<std::tuple<int32_t>>{{313}, {-1}})));
+    cs.push_back(call<sig::dg_WavelenToPosition>(
+        w, "environment guard", "guard alone: dg_WavelenToPosition net of it unguarded",
+        "dg_WavelenToPosition", "unguarded_dg_WavelenToPosition",
+        values(std::vector<std::tuple<double>>{{1550.0}, {NAN}})));
+    cs.push_back(under_delphi(cs.back()));
+    cs.back().name = "guard alone under Delphi's MXCSR $1900: dg_WavelenToPosition";
 
     // The graph scale over a spread of data ranges, set on both sides.
     Case scale = call<sig::dg_cdCalcGraphScale>(

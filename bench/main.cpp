@@ -29,6 +29,10 @@ using namespace d5813_bench;
 // The check's margins: gross, since a net figure of a few cycles moves with
 // every interrupt on a shared machine.
 constexpr double kCheckGrossRatio = 1.75;
+// The environment guard alone is some twenty cycles net, steady enough for a
+// net margin: a guard with a second read of MXCSR on every call reads 2.
+constexpr double kCheckGuardNetRatio = 1.5;
+const char* const kGuardFamily = "environment guard";
 constexpr double kCheckTraceMixSpeedup = 20.0;
 
 const char* target() {
@@ -99,14 +103,19 @@ int main(int argc, char** argv) {
         if (ns[0] > 1e5) time_interleaved(bodies, 3, slow, ns);
         // Over the check's margin, the call is timed again before it counts:
         // a slow library stays slow, an interrupt on a shared machine does not.
-        for (int again = 0; check && ns[0] > kCheckGrossRatio * ns[1] && again < 2; ++again) {
+        const bool guard = c.family == kGuardFamily;
+        auto over = [&] {
+            const double net = std::max(ns[0] - ns[2], 0.0) / std::max(ns[1] - ns[2], cycle);
+            return ns[0] > kCheckGrossRatio * ns[1] || (guard && net > kCheckGuardNetRatio);
+        };
+        for (int again = 0; check && over() && again < 2; ++again) {
             time_interleaved(bodies, 3, ns[0] > 1e5 ? slow : settings, ns);
         }
         const double lib_net = std::max(ns[0] - ns[2], 0.0);
         const double ref_net = std::max(ns[1] - ns[2], cycle);
         const double net = lib_net / ref_net;
         const double gross = ns[0] / ns[1];
-        const bool slow_call = check && gross > kCheckGrossRatio;
+        const bool slow_call = check && over();
         std::printf("| %s | %s | %s | %s | %.2f | %.2f%s | %+.1f |\n", c.name.c_str(),
                     fixed(ns[0]).c_str(), fixed(ns[1]).c_str(), fixed(ns[2]).c_str(), gross, net,
                     slow_call ? " TOO SLOW" : "", (lib_net - ref_net) / cycle);

@@ -47,9 +47,15 @@
  *   default environment (round to nearest, no flush-to-zero or
  *   denormals-are-zero, exceptions masked) whatever rounding, precision,
  *   flush or exception masks the host has set, SSE and x87 alike. No call
- *   raises an exception the host has unmasked (Delphi's defaults included),
- *   and every call hands back the control words and status flags as the host
- *   left them: a flag that was clear stays clear, one that was set stays set.
+ *   raises an exception the host has unmasked (Delphi's defaults included).
+ *   What every call hands back: the x87 control word and status flags as
+ *   the host left them, and MXCSR's control bits (masks, rounding, FTZ,
+ *   DAZ) as the host left them. MXCSR's six flags: where the host's control
+ *   bits differ from the default (0x1f80), the call loads the default and
+ *   writes the host's exact MXCSR back, flags included; where they are the
+ *   default, nothing is switched and the call's arithmetic may add flags
+ *   (precision, underflow and the like; a flag that was set stays set), as
+ *   after any C function, and with every exception masked none traps.
  *   On 32-bit x86 a double result comes back on the x87 stack; a stored
  *   signalling NaN comes back quiet, and a subnormal one is a host's own store
  *   away from the underflow exception, if the host has unmasked it.

@@ -44,22 +44,29 @@ const uint8_t* g_capa;
 
 REF_EXPORT double D5813_CALL ref_d_disior(int32_t slot, int32_t t) {
     const ref::DefaultCsr csr;
+    ref::hold(t);
     const uint8_t* r = ref::record(slot);
-    return r ? base_cm(r, t) : 0.0;
+    double cm = r ? base_cm(r, t) : 0.0;
+    ref::hold(cm);
+    return cm;
 }
 
 REF_EXPORT double D5813_CALL ref_d_distiorap(int32_t slot, int32_t t, int32_t unit) {
     const ref::DefaultCsr csr;
+    ref::hold(t);
     const uint8_t* r = ref::record(slot);
     const double cm = r ? base_cm(r, t) : 0.0;
+    double d;
     switch (ref::low16(unit)) {
-        case 0: return cm * 0.00001;
-        case 1: return cm * 0.01;
-        case 2: return (cm * 3.2808399) * 0.00001;
-        case 3: return (cm * 3.2808399) * 0.01;
-        case 4: return (cm * 0.000001) * 6.213711922;
-        default: return cm;
+        case 0: d = cm * 0.00001; break;
+        case 1: d = cm * 0.01; break;
+        case 2: d = (cm * 3.2808399) * 0.00001; break;
+        case 3: d = (cm * 3.2808399) * 0.01; break;
+        case 4: d = (cm * 0.000001) * 6.213711922; break;
+        default: d = cm;
     }
+    ref::hold(d);
+    return d;
 }
 
 REF_EXPORT ref::Wide16 D5813_CALL ref_d2_distrange(int32_t range, int32_t* scales) {
@@ -85,9 +92,13 @@ REF_EXPORT ref::Wide16 D5813_CALL ref_d2_distbun(int32_t range, int32_t scale, i
     int32_t step = c;
     if (c <= res) {
         const ref::DefaultCsr csr;
-        const double q = static_cast<double>(res) / static_cast<double>(c) + 0.5;
+        int32_t num = res, den = c;
+        ref::hold(num);
+        ref::hold(den);
+        const double q = static_cast<double>(num) / static_cast<double>(den) + 0.5;
         const int64_t product = int64_t{c} * static_cast<int32_t>(q);  // q < 2^30
         step = product <= INT32_MAX ? static_cast<int32_t>(product) : INT32_MAX / c * c;
+        ref::hold(step);
     }
     const int32_t points = w / step + 1;
     if (result) {

@@ -217,13 +217,29 @@ void trace_modes(bool mix_numbers, Numbers how, int32_t start, int32_t count, Si
 template <typename Sink>
 void mixed_mode(int32_t start, int32_t count, Sink sink, int16_t* numbers, int32_t* wavelens) {
     const Run run = run_of(start, count, D5813_MIX_CAPACITY);
-    for (uint32_t i = run.begin; i < run.end; ++i) {
-        const d5813_mix_entry m = ref::g_mix.entry[own(start, i)];
-        const uint8_t* r = ref::record(m.trace_no);
-        if (!r || m.event_no < 1 || m.event_no > D5813_MAX_EVENTS) continue;
+    if (run.end == run.begin) return;
+    // Elements that exist in all three arrays, then any beyond in some; the
+    // entry's fields are read before its elements are written.
+    const uint32_t existing =
+        existing_end<std::max(Sink::kSize, sizeof(int32_t))>(run.begin, run.end);
+    const d5813_mix_entry* m = ref::g_mix.entry + own(start, run.begin);
+    uint32_t i = run.begin;
+    for (; i < existing; ++i, ++m) {
+        const int16_t slot = m->trace_no, ev = m->event_no, mix_no = m->mix_no;
+        const uint8_t* r = ref::record(slot);
+        if (!r || ev < 1 || ev > D5813_MAX_EVENTS) continue;
         const int32_t wavelen = ref::load<int32_t>(r + kWavelen);
-        sink.put(i, entry(r, m.event_no));
-        put(numbers, i, m.mix_no);
+        sink.put_existing(i, entry(r, ev));
+        if (numbers) ref::store(numbers + i, mix_no);
+        if (wavelens) ref::store(wavelens + i, wavelen);
+    }
+    for (; i < run.end; ++i, ++m) {
+        const int16_t slot = m->trace_no, ev = m->event_no, mix_no = m->mix_no;
+        const uint8_t* r = ref::record(slot);
+        if (!r || ev < 1 || ev > D5813_MAX_EVENTS) continue;
+        const int32_t wavelen = ref::load<int32_t>(r + kWavelen);
+        sink.put(i, entry(r, ev));
+        put(numbers, i, mix_no);
         put(wavelens, i, wavelen);
     }
 }

@@ -140,11 +140,14 @@ REF_EXPORT ref::Stored D5813_CALL ref_dg_cdCursolPositionW(double w, int32_t set
 
 REF_EXPORT ref::Wide16 D5813_CALL ref_dg_cdCursolPositionP(int32_t p, int32_t set) {
     const ref::DefaultCsr csr;
+    ref::hold(p);
     if (writes(set)) {
         g_cursor = wavelen(p);
         return ref::low16(p);
     }
-    return ref::low16(position(g_cursor));
+    int32_t at = ref::low16(position(g_cursor));
+    ref::hold(at);
+    return at;
 }
 
 REF_EXPORT void D5813_CALL ref_dg_cdMaxMin(double* max, double* min, int32_t set) {
@@ -169,11 +172,28 @@ REF_EXPORT ref::Wide16 D5813_CALL ref_dg_cdGetGraphData(double* values) {
 
 REF_EXPORT double D5813_CALL ref_dg_PositionToWavelen(int32_t p) {
     const ref::DefaultCsr csr;
-    return wavelen(p);
+    ref::hold(p);
+    double w = wavelen(p);
+    ref::hold(w);
+    return w;
 }
 
 REF_EXPORT int32_t D5813_CALL ref_dg_WavelenToPosition(double w) {
     const ref::DefaultCsr csr;
+    ref::hold(w);
+    int32_t at = position(w);
+    ref::hold(at);
+    return at;
+}
+
+// The same work with no environment guard at all: taken off the library's
+// and the reference's calls instead of the empty call, it leaves the cost
+// of each one's guard alone.
+REF_EXPORT double D5813_CALL ref_empty_unguarded_dg_PositionToWavelen(int32_t p) {
+    return wavelen(p);
+}
+
+REF_EXPORT int32_t D5813_CALL ref_empty_unguarded_dg_WavelenToPosition(double w) {
     return position(w);
 }
 

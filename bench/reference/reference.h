@@ -40,9 +40,10 @@ inline void store(void* at, T v) {
 
 inline int16_t low16(int32_t v) { return static_cast<int16_t>(v); }
 
-// The environment work of every export that computes with reals: the host's
-// MXCSR read, the default (0x1f80) loaded only when the host's control bits
-// differ, and the host's value put back when the call changed it.
+// The cheapest correct environment work of an export that computes with
+// reals: one read of MXCSR; the default (0x1f80) loaded only when the host's
+// control bits differ, and then the host's value loaded back at the end. In
+// the default environment the call's flags stay, as after any C function.
 class DefaultCsr {
 public:
     DefaultCsr() {
@@ -50,17 +51,29 @@ public:
         if ((saved_ & ~0x3fu) != 0x1f80u) {
             const uint32_t standard = 0x1f80u;
             asm volatile("ldmxcsr %0" : : "m"(standard) : "memory");
+            loaded_ = true;
         }
     }
     ~DefaultCsr() {
-        uint32_t now;
-        asm volatile("stmxcsr %0" : "=m"(now));
-        if (now != saved_) asm volatile("ldmxcsr %0" : : "m"(saved_) : "memory");
+        if (loaded_) asm volatile("ldmxcsr %0" : : "m"(saved_) : "memory");
     }
 
 private:
     uint32_t saved_;
+    bool loaded_ = false;
 };
+
+// Holds a value at this point: the compiler knows nothing of MXCSR, so
+// arguments are held just after the switch and results just before the
+// restore, or their arithmetic could move to the other side of either.
+template <typename T>
+inline void hold(T& v) {
+    if constexpr (sizeof(T) == 8 && static_cast<T>(0.5) != 0) {
+        asm volatile("" : "+x"(v));
+    } else {
+        asm volatile("" : "+r"(v));
+    }
+}
 
 // A stored double handed back without an x87 flag. On 32-bit x86 the result
 // travels on the x87 stack, where loading a signalling NaN or a subnormal as
@@ -105,7 +118,13 @@ struct Slot {
     void* logdata;
     void* lindata;
 };
-extern Slot g_slots[4];
+// Hidden, as the library's tables are: reached directly, not through the GOT.
+#if defined(_WIN32)
+#define REF_HIDDEN
+#else
+#define REF_HIDDEN __attribute__((visibility("hidden")))
+#endif
+extern REF_HIDDEN Slot g_slots[4];
 
 // The slot's record, or null outside 0..3 or for an empty slot.
 inline uint8_t* record(int32_t slot) {
@@ -113,7 +132,7 @@ inline uint8_t* record(int32_t slot) {
     return i < 4 ? g_slots[i].record : nullptr;
 }
 
-extern int16_t g_dw_current;
-extern d5813_mix_table g_mix;
+extern REF_HIDDEN int16_t g_dw_current;
+extern REF_HIDDEN d5813_mix_table g_mix;
 
 }  // namespace ref

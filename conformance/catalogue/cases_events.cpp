@@ -362,7 +362,8 @@ void negative_mix_index(Ctx& c) {
 
 // Elements from 2^31 / 152 on, where on 32-bit targets no array of 152-byte
 // copies can reach: their numbers and wavelengths are still written, one at a
-// time. The run starts two elements below that point.
+// time, in the trace and in the mixed mode. The run starts two elements below
+// that point.
 void elements_past_every_copy(Ctx& c) {
     D5813_NEED_EVENTS(c);
     c.api.d2_dw_current(3, 1);
@@ -381,6 +382,23 @@ void elements_past_every_copy(Ctx& c) {
             for (uint32_t k = 0; k < 166; ++k) {
                 const std::string el = what + ": element " + std::to_string(kFirst + k);
                 if (!c.eq(el + " of numbers", numbers[kFirst + k], k + 1) ||
+                    !c.eq(el + " of wavelens", wavelens[kFirst + k], 1610))
+                    break;
+            }
+        }
+        // The mixed mode past the same point: element kFirst + k is mix entry
+        // k, which names event k + 1 of slot 3.
+        for (int k = 0; k < 166; ++k) {
+            set_mix(c, k, 3, static_cast<int16_t>(k + 1), static_cast<int16_t>(1000 + k));
+            numbers[kFirst + k] = 0;
+            wavelens[kFirst + k] = 0;
+        }
+        const std::string mixed =
+            call("dg_GetEventTable2", 1, start, kSize, nullptr, numbers, wavelens);
+        if (c.eq(mixed, c.api.dg_GetEventTable2(1, start, kSize, nullptr, numbers, wavelens), 0)) {
+            for (uint32_t k = 0; k < 166; ++k) {
+                const std::string el = mixed + ": element " + std::to_string(kFirst + k);
+                if (!c.eq(el + " of numbers", numbers[kFirst + k], 1000 + k) ||
                     !c.eq(el + " of wavelens", wavelens[kFirst + k], 1610))
                     break;
             }

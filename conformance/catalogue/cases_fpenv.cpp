@@ -1,8 +1,11 @@
 // The floating-point environment hosts leave behind: every export that
 // computes with reals, called under other rounding, flush-to-zero,
 // denormals-are-zero, unmasked exceptions and x87 settings, gives the bits of
-// the independent vectors, traps on nothing, and hands the host's MXCSR, x87
-// control word and status flags back exactly as they were.
+// the independent vectors, traps on nothing, and hands the environment back
+// as documented: the x87 control word and flags and MXCSR's control bits
+// exactly; MXCSR's flags exactly where the host left other control bits than
+// the default, and otherwise the host's flags with at most the call's own
+// added, as after any C function.
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
@@ -52,7 +55,6 @@ struct State {
     uint32_t mxcsr;
     uint16_t x87_cw;
     uint16_t x87_flags;  // the six exception flags, stack fault and summary
-    bool operator==(const State&) const = default;
 };
 
 State read_state() {
@@ -76,6 +78,14 @@ void write_state(const State& s) {
     asm volatile("ldmxcsr %0" : : "m"(s.mxcsr) : "memory");
 }
 
+// What the host may find after a call that started from `before`.
+bool handed_back(const State& before, const State& after) {
+    constexpr uint32_t kFlags = 0x3f;
+    if (after.x87_cw != before.x87_cw || after.x87_flags != before.x87_flags) return false;
+    if ((before.mxcsr & ~kFlags) != kCsr) return after.mxcsr == before.mxcsr;
+    return (after.mxcsr & ~kFlags) == kCsr && (after.mxcsr & before.mxcsr) == before.mxcsr;
+}
+
 std::string hex(uint32_t v) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%x", v);
@@ -95,7 +105,7 @@ public:
         : c_(c), env_(env), host_{env.mxcsr, env.x87_cw, env.x87_flags}, own_(read_state()) {}
 
     // Runs call() under the environment; false (the case failed) when the
-    // environment did not come back as the host left it.
+    // environment did not come back as handed_back() allows.
     // x87 flags in `own_flags` are left out of the comparison: those the
     // catalogue's own code raises.
     template <typename F>
@@ -108,8 +118,11 @@ public:
         write_state(own_);
         before.x87_flags &= static_cast<uint16_t>(~own_flags);
         after.x87_flags &= static_cast<uint16_t>(~own_flags);
-        return c_.holds(what + " under " + env_.name, after == before,
-                        "the host's environment back: " + text_of(before), text_of(after));
+        return c_.holds(what + " under " + env_.name, handed_back(before, after),
+                        "the host's environment back (MXCSR flags of the call's own added "
+                        "only under the default control bits): " +
+                            text_of(before),
+                        text_of(after));
     }
     std::string name(const std::string& what) const { return what + " under " + env_.name; }
     const Env& env() const { return env_; }

@@ -5,13 +5,20 @@
 // sets flush-to-zero. Every real the library computes is nonetheless that of
 // the default environment (round to nearest, no flush-to-zero or
 // denormals-are-zero, exceptions masked), no exception the host unmasked is
-// raised, and the host gets its environment back as it left it, control and
-// status flags alike.
+// raised, and the host's control bits always come back as it left them.
 //
 // - SSE: every export that does real arithmetic or converts a real to an
-//   integer runs it through in_default_env(). It reads MXCSR, loads the
-//   default only when the host's differs from it, and afterwards puts the
-//   host's value back (control and flags) whenever the call changed it.
+//   integer runs it through in_default_env(). It reads MXCSR once. When the
+//   host's control bits are the default ones it switches nothing and
+//   restores nothing: the status flags are then left as the call's
+//   arithmetic leaves them, as after any C function (a flag can only be
+//   added, never cleared, and with every exception masked no flag traps,
+//   then or later). Only when the control bits differ does it load the
+//   default, and then it writes the host's exact MXCSR back at the end,
+//   flags included. That is one stmxcsr and a compare in the common case;
+//   a second stmxcsr to see whether the call changed a flag costs as much
+//   again (it waits for the SSE work in flight) and buys nothing a host of
+//   the default environment can rely on.
 // - x87, on the 32-bit target: the library does no x87 arithmetic (reals are
 //   SSE2, the graph scale's exponent is decided in integers, no libm). The
 //   one x87 instruction is the load of a double result onto the x87 stack
@@ -35,12 +42,6 @@ namespace d5813::fpenv {
 inline constexpr uint32_t kDefaultCsr = 0x1f80;
 inline constexpr uint32_t kFlagBits = 0x3f;
 
-[[gnu::always_inline]] inline uint32_t read_csr() {
-    uint32_t csr;
-    asm volatile("stmxcsr %0" : "=m"(csr));
-    return csr;
-}
-
 // "memory": loads from records and the common block stay after the switch,
 // stores of results before the restore.
 [[gnu::always_inline]] inline void write_csr(uint32_t csr) {
@@ -61,20 +62,25 @@ template <typename T>
 
 class DefaultEnv {
 public:
-    [[gnu::always_inline]] DefaultEnv() : saved_(read_csr()) {
-        if ((saved_ & ~kFlagBits) != kDefaultCsr) write_csr(kDefaultCsr);
+    // The host's value read straight into its place: no copy to keep.
+    [[gnu::always_inline]] DefaultEnv() {
+        asm volatile("stmxcsr %0" : "=m"(host_));
+        if (switched()) write_csr(kDefaultCsr);
     }
+    // The host's exact MXCSR, only where the control bits were switched: in
+    // the default environment the flags are the call's to add to.
     [[gnu::always_inline]] ~DefaultEnv() {
-        if (read_csr() != saved_) write_csr(saved_);
+        if (switched()) write_csr(host_);
     }
     DefaultEnv(const DefaultEnv&) = delete;
     DefaultEnv& operator=(const DefaultEnv&) = delete;
 
 private:
-    uint32_t saved_;
+    [[gnu::always_inline]] bool switched() const { return (host_ & ~kFlagBits) != kDefaultCsr; }
+    uint32_t host_;
 };
 
-// f(args...) in the default environment; the host's afterwards.
+// f(args...) in the default environment; the host's control bits afterwards.
 template <typename F, typename... Args>
 [[gnu::always_inline]] inline auto in_default_env(F f, Args... args) {
     const DefaultEnv env;
@@ -119,9 +125,9 @@ inline long double real_result(double x) {
     const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
     // Normal numbers, zeros, infinities and quiet NaNs load as doubles with no
     // flag: the common case takes the plain load, not the 80-bit store and
-    // reload below (a store-forwarding stall).
-    if ((field != 0 && field != 0x7ff) || fraction == 0 ||
-        (field == 0x7ff && (fraction >> 51) != 0))
+    // reload below (a store-forwarding stall). Normal is one unsigned
+    // compare: fields 1..0x7fe, 0 and 0x7ff wrapping out of the range.
+    if ((field - 1u) < 0x7feu || fraction == 0 || (field == 0x7ff && (fraction >> 51) != 0))
         return x;
     const uint16_t sign = static_cast<uint16_t>((bits >> 48) & 0x8000u);
     constexpr uint64_t kInteger = uint64_t{1} << 63;

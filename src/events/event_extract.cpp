@@ -225,20 +225,46 @@ void trace_modes(bool with_mix_numbers, int32_t start, int32_t count, const Sink
     deliver(first, run, sink, numbers, wavelens, wavelen);
 }
 
+// Mixed-mode element i, from mix entry m. Its three fields are read before
+// anything is written, as an output array may lie over the mixed event
+// table. Existing: the element exists in all three arrays (no check).
+template <bool Existing, typename Sink>
+[[gnu::always_inline]] inline void mixed_element(uint32_t i, const d5813_mix_entry* m,
+                                                 const Sink& out, const Numbers& numbers,
+                                                 const Wavelens& wavelens) {
+    const int16_t trace_no = m->trace_no, event = m->event_no, mix_no = m->mix_no;
+    const std::byte* record = slot_record(trace_no);
+    if (!record || event < 1 || event > D5813_MAX_EVENTS) return;
+    const int32_t wavelen = load<int32_t>(record, kWavelen);
+    if constexpr (Existing) {
+        out.put_existing(i, event_entry(record, event));
+        put_existing(numbers, i, mix_no);
+        put_existing(wavelens, i, wavelen);
+    } else {
+        out.put(i, event_entry(record, event));
+        put_element(numbers, i, mix_no);
+        put_element(wavelens, i, wavelen);
+    }
+}
+
+// The run's mix entries, each delivered from the slot and event it names;
+// as in deliver(), the elements that exist in all three arrays go first,
+// with local copies of the arrays that stay in registers.
 template <typename Sink>
 void mixed_mode(int32_t start, int32_t count, const Sink& sink, const Numbers& numbers,
                 const Wavelens& wavelens) {
-    const d5813_mix_table& mix = g_common.mix;
     const Run run = clip(start, count, 0, D5813_MIX_CAPACITY - 1);
-    for (uint32_t i = run.begin; i < run.end; ++i) {
-        const d5813_mix_entry m = mix.entry[run.own(start, i)];
-        const std::byte* record = slot_record(m.trace_no);
-        if (!record || m.event_no < 1 || m.event_no > D5813_MAX_EVENTS) continue;
-        const int32_t wavelen = load<int32_t>(record, kWavelen);
-        sink.put(i, event_entry(record, m.event_no));
-        put_element(numbers, i, m.mix_no);
-        put_element(wavelens, i, wavelen);
-    }
+    if (run.begin == run.end) return;  // the first entry would lie outside the table
+    const Sink out = sink;
+    const Numbers number_out = numbers;
+    const Wavelens wavelen_out = wavelens;
+    const uint32_t existing = std::min({Sink::Array::existing_end(run.begin, run.end),
+                                        Numbers::existing_end(run.begin, run.end),
+                                        Wavelens::existing_end(run.begin, run.end)});
+    const d5813_mix_entry* m = g_common.mix.entry + run.own(start, run.begin);
+    uint32_t i = run.begin;
+    for (; i < existing; ++i, ++m) mixed_element<true>(i, m, out, number_out, wavelen_out);
+    for (; i < run.end; ++i, ++m) mixed_element<false>(i, m, out, number_out, wavelen_out);
 }
 
 template <typename Sink>

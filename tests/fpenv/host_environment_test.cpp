@@ -1,8 +1,11 @@
 // Every export that computes with reals gives the bits of the default
 // floating-point environment under whatever environment the host left, traps
-// on nothing the host unmasked, and leaves the host's control words and
-// status flags exactly as they were. The expected bits are the independent
-// vectors and the limit cases worked by hand.
+// on nothing the host unmasked, and hands the environment back: the x87
+// control word and flags and MXCSR's control bits exactly; MXCSR's flags
+// exactly where the host left other control bits than the default, and
+// otherwise the host's flags with at most the call's own added, as after any
+// C function. The expected bits are the independent vectors and the limit
+// cases worked by hand.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -74,16 +77,47 @@ constexpr uint64_t kQuietBit = 0x0008000000000000ull;
 constexpr uint64_t kSubnormal = 0x000000000000abcdull;
 constexpr uint64_t kMarkerBits = 0x41dfffffffc00000ull;  // 2147483647.0
 
+// The documented hand-back of the environment (see the header).
+bool handed_back(const EnvState& before, const EnvState& after) {
+    constexpr uint32_t kFlags = 0x3f;
+    if (after.x87_cw != before.x87_cw || after.x87_flags != before.x87_flags) return false;
+    if ((before.mxcsr & ~kFlags) != kCsr) return after.mxcsr == before.mxcsr;
+    return (after.mxcsr & ~kFlags) == kCsr && (after.mxcsr & before.mxcsr) == before.mxcsr;
+}
+
+TEST(HandedBack, FlagsMayGrowOnlyUnderTheDefaultControlBits) {
+    const struct {
+        uint32_t before, after;
+        bool ok;
+    } cases[] = {
+        {kCsr, kCsr | 0x20, true},             // the call's inexact flag added
+        {kCsr | 0x01, kCsr | 0x21, true},      // the host's flag kept, the call's added
+        {kCsr | 0x01, kCsr | 0x20, false},     // the host's flag cleared
+        {kCsr, kCsrChop, false},               // control bits changed
+        {kCsrChop, kCsrChop, true},            // switched and put back
+        {kCsrChop, kCsrChop | 0x20, false},    // switched: the flags come back exactly
+        {kCsrChop | 0x20, kCsrChop, false},    // switched: nor may one be cleared
+        {0x1900 | 0x32, 0x1900 | 0x32, true},  // Delphi's, flags set
+        {kCsr | kCsrFtz, kCsr | kCsrFtz | 0x20, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(handed_back({c.before, kCw, 0}, {c.after, kCw, 0}), c.ok)
+            << std::hex << c.before << " -> " << c.after;
+    }
+    EXPECT_FALSE(handed_back({kCsr, kCw, 0}, {kCsr, kCwChop, 0}));
+    EXPECT_FALSE(handed_back({kCsr, kCw, 0}, {kCsr, kCw, 0x20}));
+}
+
 class HostEnvironment : public LibraryTest, public ::testing::WithParamInterface<FloatEnv> {
 protected:
     // Runs call under the environment and notes every way it falls short:
-    // a trap, an environment not handed back, or a result other than
-    // expected (compared after the host's environment is back).
+    // a trap, an environment not handed back as documented, or a result
+    // other than expected (compared after the host's environment is back).
     template <typename F>
     bool run(const std::string& what, F&& call) {
         const Outcome out = run_in(GetParam(), call);
         if (out.trapped) return fail(what, "trapped");
-        if (!(out.after == out.before)) {
+        if (!handed_back(out.before, out.after)) {
             std::ostringstream s;
             s << std::hex << "environment changed: MXCSR " << out.before.mxcsr << " -> "
               << out.after.mxcsr << ", x87 control " << out.before.x87_cw << " -> "
