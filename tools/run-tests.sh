@@ -6,7 +6,8 @@
 #   mutation    a seeded sample of the library's single-fault mutants through
 #               d5813-conform, its survivors again from the sanitize tree
 #   windows     the 32-bit DLL, its tests run under wine against the real DLL,
-#               and its release package; its captures then replay natively
+#               and its release package; its captures then replay natively;
+#               the same preset's DLL and package again with Ninja
 #   windows-x64 the same for the 64-bit DLL under 64-bit wine
 #   user        plain Release builds as a user makes them, GCC and clang
 #   tsan        the thread check under ThreadSanitizer
