@@ -52,8 +52,9 @@ set(D5813_INSTALL_DEF_FILE ${CMAKE_INSTALL_LIBDIR}/DATA5813.def)
 if(WIN32)
   set(D5813_INSTALLS_DEF_FILE TRUE)
   install(FILES ${D5813_DLL_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
-  # The same table as Microsoft's lib /def: reads it (32-bit: x64 has no
-  # decoration, so one file serves both there).
+  # The same table as Microsoft's lib /def: reads it: the decorated names on
+  # 32-bit; on x64 each plain name once, the list DATA5813.lib is made from
+  # (DATA5813.def there is ld's link input: name = function, a NONAME row).
   if(D5813_MSVC_DEF_FILE)
     install(FILES ${D5813_MSVC_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR}
             COMPONENT Development)
@@ -128,21 +129,18 @@ list(TRANSFORM _d5813_documents PREPEND ${PROJECT_SOURCE_DIR}/)
 install(FILES ${_d5813_documents} DESTINATION ${D5813_INSTALL_DOCS_DIR}/docs
         COMPONENT Documentation)
 
-# The README with its links pointing into the install tree.
-include(${CMAKE_CURRENT_LIST_DIR}/InstalledReadme.cmake)
-set(_d5813_readme_targets)
-foreach(_document IN LISTS D5813_INSTALL_DOCUMENTS)
-  list(APPEND _d5813_readme_targets ${_document}=${D5813_INSTALL_DOCS_DIR}/${_document})
-endforeach()
-list(APPEND _d5813_readme_targets examples/=${D5813_INSTALL_DOCS_DIR}/examples/
-    LICENSE=${D5813_INSTALL_DOCS_DIR}/LICENSE CHANGELOG.md=${D5813_INSTALL_DOCS_DIR}/CHANGELOG.md
-    include/data5813.h=${CMAKE_INSTALL_INCLUDEDIR}/data5813.h)
+# The package's own README: what the package holds, not the sources.
 if(WIN32)
-  list(APPEND _d5813_readme_targets src/DATA5813.def=${CMAKE_INSTALL_LIBDIR}/DATA5813.def)
+  set(D5813_INSTALL_BINDINGS_DIR bindings)
+else()
+  set(D5813_INSTALL_BINDINGS_DIR ${CMAKE_INSTALL_DATADIR}/DATA5813/bindings)
 endif()
-d5813_installed_readme(${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}/package/README.md
-                       ${D5813_INSTALL_DOCS_DIR} TARGETS ${_d5813_readme_targets})
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+if(NOT D5813_INSTALL_CAPTURE_DIR)
+  set(D5813_INSTALL_CAPTURE_DIR capture)
+endif()
+include(${CMAKE_CURRENT_LIST_DIR}/InstalledReadme.cmake)
+d5813_package_readme(${PROJECT_BINARY_DIR}/package/README.md ${D5813_INSTALL_DOCS_DIR}
+                     ${D5813_INSTALL_BINDINGS_DIR} ${D5813_INSTALL_CAPTURE_DIR})
 
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
               ${PROJECT_BINARY_DIR}/package/README.md
@@ -150,12 +148,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples DESTINATION ${D5813_INSTALL_DOCS_DIR}
         COMPONENT Documentation)
 
-# The declarations for Pascal, C# and Visual Basic, beside the header.
-if(WIN32)
-  set(D5813_INSTALL_BINDINGS_DIR bindings)
-else()
-  set(D5813_INSTALL_BINDINGS_DIR ${CMAKE_INSTALL_DATADIR}/DATA5813/bindings)
-endif()
+# The declarations for Pascal, C# and Visual Basic, beside the header
+# (D5813_INSTALL_BINDINGS_DIR, above).
 install(FILES ${PROJECT_SOURCE_DIR}/bindings/DATA5813.pas ${PROJECT_SOURCE_DIR}/bindings/DATA5813.cs
               ${PROJECT_SOURCE_DIR}/bindings/DATA5813.bas
         DESTINATION ${D5813_INSTALL_BINDINGS_DIR} COMPONENT Development)

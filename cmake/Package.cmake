@@ -5,12 +5,16 @@
 #   Windows: DATA5813-<version>-win32.zip (win64 for the x64 DLL)
 #     bin/      DATA5813.dll and every program the project installs
 #     lib/      DATA5813.lib (MSVC), libDATA5813.dll.a (MinGW), DATA5813.def,
-#               cmake/DATA5813/, pkgconfig/
+#               DATA5813-msvc.def (lib /def:), cmake/DATA5813/, pkgconfig/
+#     capture/  DATA5813.dll, the capture library of the same word size
 #     include/  data5813.h
 #     bindings/ DATA5813.pas, DATA5813.cs, DATA5813.bas (Pascal, C#, Visual Basic)
 #     examples/ docs/ (the program's documents) LICENSE CHANGELOG.md README.md
+#               (the package's own: cmake/package-readme/)
 #   Windows, beside it: DATA5813-<version>-win32-symbols.zip
 #     bin/      DATA5813.pdb (Microsoft's debuggers), DATA5813.dll.debug (gdb)
+#   Both zips are reproducible: entries in name order, all of one time
+#     (SOURCE_DATE_EPOCH, else 1980-01-01 00:00), permissions 0644 or 0755.
 #   Linux: DATA5813-<version>-linux-<processor>.tar.gz, the same tree with the
 #     documents and examples under share/doc/DATA5813, the bindings under
 #     share/DATA5813/bindings and the capture library in lib/DATA5813/capture.
@@ -45,9 +49,19 @@ set(CPACK_SOURCE_GENERATOR "")
 # Programs without their debug information.
 set(CPACK_D5813_OBJCOPY ${CMAKE_OBJCOPY})
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageStrip.cmake)
-# Windows: the DLL's symbols in an archive of their own beside the package.
+# Windows: the DLL's symbols in an archive of their own beside the package,
+# then both archives made reproducible (Python's zipfile writes them again:
+# one time, sorted entries, fixed permissions).
 if(WIN32)
   set(CPACK_D5813_BUILD_DIR ${PROJECT_BINARY_DIR})
   set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageSymbols.cmake)
+  find_package(Python3 COMPONENTS Interpreter)
+  if(Python3_Interpreter_FOUND)
+    set(CPACK_D5813_PYTHON ${Python3_EXECUTABLE})
+    set(CPACK_D5813_REPRODUCIBLE_ZIP ${CMAKE_CURRENT_LIST_DIR}/reproducible_zip.py)
+    list(APPEND CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageReproducible.cmake)
+  else()
+    message(WARNING "Python 3 not found: the release zips keep the times of their files")
+  endif()
 endif()
 include(CPack)

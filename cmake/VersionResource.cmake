@@ -29,5 +29,13 @@ function(d5813_version_resource target type description)
     DEPENDS ${_rc}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     COMMENT "Version resource of ${D5813_RC_FILE_NAME}")
-  target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}.res.obj)
+  # Linked as an option, not as a source: the generators put objects that
+  # are sources at different places of the link (Makefiles last, Ninja
+  # first), and the PDB lists its modules in that order; options come before
+  # the objects under both.
+  set(_res ${CMAKE_CURRENT_BINARY_DIR}/${target}.res.obj)
+  add_custom_target(${target}_version_resource DEPENDS ${_res})
+  add_dependencies(${target} ${target}_version_resource)
+  target_link_options(${target} PRIVATE ${_res})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${_res})
 endfunction()

@@ -5,11 +5,14 @@ ld stamps the PDB with the link's time and names the objects, the working
 directory and the PDB by absolute path. This rewrites the PDB with the time
 stamp replaced by the first word of the GUID (debuggers match a PDB to its
 DLL by GUID and age, which stay) and with every path under the build
-directory made relative to it, then lays the file out afresh so that equal
+directory made relative to it (objects named relative to the link's working
+directory too, and that directory as the build directory: the generator
+chooses where the link runs), then lays the file out afresh so that equal
 content gives equal bytes.
 
     normalise_pdb.py IN.pdb OUT.pdb BUILD_DIR
 """
+import os
 import struct
 import sys
 
@@ -101,6 +104,7 @@ def write_msf(streams, block_size):
 class Paths:
     def __init__(self, build_dir):
         self.build = build_dir.rstrip("/").encode()
+        self.cwd = None  # the link's working directory, from the linker's module
 
     def fix(self, text):
         if text == self.build:
@@ -108,6 +112,16 @@ class Paths:
         if text.startswith(self.build + b"/"):
             return text[len(self.build) + 1:]
         return text
+
+    def fix_object(self, text):
+        """An object named relative to the link's working directory (which
+        the generator chooses: the target's directory or the top of the
+        build tree) is named relative to the build directory."""
+        if self.cwd and not text.startswith(b"/"):
+            joined = os.path.normpath(os.path.join(self.cwd, text))
+            if os.path.isfile(joined):
+                return self.fix(joined)
+        return self.fix(text)
 
 
 def cstring(data, at):
@@ -120,7 +134,34 @@ def fix_info(info):
     return info[:4] + info[12:16] + info[8:]
 
 
+def env_blocks(module, sym_bytes):
+    at = 4
+    while at < sym_bytes:
+        length, kind = struct.unpack_from("<HH", module, at)
+        if kind == S_ENVBLOCK:
+            texts = module[at + 5:at + 2 + length].split(b"\0")
+            yield dict(zip(texts[0::2], texts[1::2]))
+        at += 2 + length
+
+
+def link_directory(dbi, streams):
+    mod_size = struct.unpack_from("<i", dbi, 24)[0]
+    at, end = 64, 64 + mod_size
+    while at < end:
+        fixed = dbi[at:at + 64]
+        _name, at = cstring(dbi, at + 64)
+        _obj, at = cstring(dbi, at)
+        at = (at + 3) & ~3
+        stream, sym_bytes = struct.unpack_from("<HI", fixed, 34)
+        if stream != 0xFFFF and streams[stream] is not None:
+            for env in env_blocks(streams[stream], sym_bytes):
+                if b"cwd" in env:
+                    return env[b"cwd"]
+    return None
+
+
 def fix_dbi(dbi, streams, paths):
+    paths.cwd = link_directory(dbi, streams)
     mod_size = struct.unpack_from("<i", dbi, 24)[0]
     modules, at, end = [], 64, 64 + mod_size
     while at < end:
@@ -133,7 +174,7 @@ def fix_dbi(dbi, streams, paths):
             module, sym_bytes = fix_module(streams[stream], sym_bytes, paths)
             streams[stream] = module
             struct.pack_into("<I", fixed, 36, sym_bytes)
-        entry = bytes(fixed) + paths.fix(name) + b"\0" + paths.fix(obj) + b"\0"
+        entry = bytes(fixed) + paths.fix_object(name) + b"\0" + paths.fix_object(obj) + b"\0"
         modules.append(entry.ljust((len(entry) + 3) & ~3, b"\0"))
     info = b"".join(modules)
     header = bytearray(dbi[:64])
@@ -153,7 +194,11 @@ def fix_module(module, sym_bytes, paths):
             texts = record[5:].split(b"\0")
             while texts and texts[-1] == b"":
                 texts.pop()
-            body = record[4:5] + b"".join(paths.fix(t) + b"\0" for t in texts) + b"\0"
+            # Every path is now relative to the build directory, which is
+            # the working directory the PDB names.
+            texts = [b"." if i % 2 and texts[i - 1] == b"cwd" else paths.fix(t)
+                     for i, t in enumerate(texts)]
+            body = record[4:5] + b"".join(t + b"\0" for t in texts) + b"\0"
             body = body.ljust((len(body) + 4 + 3 & ~3) - 4, b"\0")
             record = struct.pack("<HH", len(body) + 2, kind) + body
         out.append(record)

@@ -6,7 +6,8 @@
 #   mutation    a seeded sample of the library's single-fault mutants through
 #               d5813-conform, its survivors again from the sanitize tree
 #   windows     the 32-bit DLL, its tests run under wine against the real DLL,
-#               and its release package; its captures then replay natively
+#               and its release package; its captures then replay natively;
+#               the same preset's DLL and package again with Ninja
 #   windows-x64 the same for the 64-bit DLL under 64-bit wine
 #   user        plain Release builds as a user makes them, GCC and clang
 #   tsan        the thread check under ThreadSanitizer
@@ -23,7 +24,7 @@ cd "$(dirname "$0")/.."
 . tools/scratch.sh
 
 packages=(
-  build-essential cmake make git python3 pkg-config
+  build-essential cmake make ninja-build git python3 pkg-config
   clang libclang-rt-14-dev clang-format
   googletest libgtest-dev
   nlohmann-json3-dev
@@ -148,6 +149,19 @@ grep -q d5813_msvc_consumer_host <<<"$windows_tests" || {
 }
 step "windows: release package"
 cmake --build --preset windows --target package
+# The same preset under Ninja, which links from the top of the build tree
+# where Makefiles link from each directory: the DLL, its PDB, debug file and
+# import libraries are the Makefile build's bytes (the release zips of both
+# generators are compared by d5813_reproducible_build).
+step "windows: the DLL and its package with Ninja"
+rm -rf build/windows-ninja
+cmake --preset windows -B build/windows-ninja -G Ninja -DD5813_BUILD_TESTS=OFF \
+  -DD5813_BUILD_APPS=OFF >/dev/null
+cmake --build build/windows-ninja -j "$jobs" --target package
+for file in bin/DATA5813.dll bin/DATA5813.pdb bin/DATA5813.dll.debug src/DATA5813.lib \
+  src/libDATA5813.dll.a; do
+  cmp "build/windows/$file" "build/windows-ninja/$file"
+done
 
 run_preset windows-x64
 windows_x64_tests=$(ctest --preset windows-x64 -N)
@@ -155,6 +169,14 @@ grep -q d5813_msvc_consumer_host <<<"$windows_x64_tests" || {
   echo "run-tests: the x64 MSVC-model host tests were not configured (lld-link, llvm-dlltool?)" >&2
   exit 1
 }
+# The x64 host's __try/__except and stack walk through the DLL, and the x64
+# capture proofs, must have run under wine64.
+for test in d5813_package_msvc_seh_host d5813_capture_proof_session d5813_release_unwind; do
+  grep -q "$test" <<<"$windows_x64_tests" || {
+    echo "run-tests: $test was not configured for windows-x64" >&2
+    exit 1
+  }
+done
 step "windows-x64: release package"
 cmake --build --preset windows-x64 --target package
 

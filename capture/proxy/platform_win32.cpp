@@ -2,7 +2,10 @@
 #if defined(_WIN32)
 #include <windows.h>
 
+#include <cstring>
+
 #include "../format.h"
+#include "d5813/export_rows.h"
 #include "platform.h"
 
 namespace d5813cap::os {
@@ -112,7 +115,19 @@ void error_line(const char* text) {
 void* load_library(const char* path) { return reinterpret_cast<void*>(LoadLibraryA(path)); }
 
 void* find_function(void* library, const char* export_name, const char*) {
+#if defined(_WIN64)
+    // The x64 DLL exports plain names, and one row by its ordinal alone: bind
+    // each row by its ordinal, which is the same on every target.
+    for (const d5813_table::Row& row : d5813_table::kRows) {
+        if (std::strcmp(row.export_name, export_name) == 0)
+            return reinterpret_cast<void*>(
+                GetProcAddress(static_cast<HMODULE>(library),
+                               reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(row.ordinal))));
+    }
+    return nullptr;
+#else
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), export_name));
+#endif
 }
 
 }  // namespace d5813cap::os

@@ -77,7 +77,12 @@ template <typename Fn>
 Fn bind(void* library, const char* key) {
     for (const auto& row : d5813_table::kRows) {
         if (std::strcmp(row.key, key) != 0) continue;
-#if defined(_WIN32)
+#if defined(_WIN64)
+        // x64: plain names, one row by its ordinal alone; every row has its ordinal.
+        return reinterpret_cast<Fn>(reinterpret_cast<void*>(
+            GetProcAddress(static_cast<HMODULE>(library),
+                           reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(row.ordinal)))));
+#elif defined(_WIN32)
         return reinterpret_cast<Fn>(reinterpret_cast<void*>(
             GetProcAddress(static_cast<HMODULE>(library), row.export_name)));
 #else

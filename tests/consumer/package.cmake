@@ -4,7 +4,8 @@
 #   BUILD_DIR OUT PACKAGE_NAME EXTENSION CONFIG WINDOWS SOURCE_DIR
 #   MSVC_LIB (whether the build made DATA5813.lib), PDB (DATA5813.pdb)
 #   DOCUMENTS (the program's documents, a|b, beside the README)
-# Every relative link of the packaged README must resolve in the package.
+# Every relative link of the packaged README must resolve in the package, and
+# every path it names must be in it.
 cmake_minimum_required(VERSION 3.20)
 file(REMOVE_RECURSE "${OUT}")
 set(_config)
@@ -39,7 +40,8 @@ endforeach()
 # What a host team gets, in the places the README names.
 if(WINDOWS)
   set(_docs "")
-  set(_required bin/DATA5813.dll bin/d5813.exe lib/libDATA5813.dll.a lib/DATA5813.def)
+  set(_required bin/DATA5813.dll bin/d5813.exe lib/libDATA5813.dll.a lib/DATA5813.def
+      lib/DATA5813-msvc.def)
   if(CAPTURE)
     list(APPEND _required capture/DATA5813.dll)
   endif()
@@ -108,4 +110,11 @@ if(WINDOWS)
   if(NOT _rc EQUAL 0)
     message(FATAL_ERROR "cannot unpack ${_symbols}")
   endif()
+  set(_symbol_files ${_entries})
+  list(TRANSFORM _symbol_files REPLACE "^${PACKAGE_NAME}-symbols/" "")
 endif()
+
+# The packaged README names only what the package (and, on Windows, its
+# symbols zip, which it describes) holds.
+d5813_check_readme_paths("${OUT}/unpacked/${PACKAGE_NAME}/${_docs}README.md"
+                         "${OUT}/unpacked/${PACKAGE_NAME}" ${_files} ${_symbol_files})
