@@ -64,6 +64,131 @@ void emit(const std::string& path, const std::string& program) {
     }
 }
 
+// The memory shared with the parent, which a grandchild shares too.
+const SharedMemory* g_shared = nullptr;
+
+std::vector<std::string> child_args(const DiffOptions& o);
+
+// Runs `steps` in a grandchild that loads both libraries afresh, with the
+// run's schedule of full comparisons: the index of the first step after
+// which they differ (steps.size() when they agree, or when the grandchild
+// ends without a verdict), with what differs.
+std::size_t fresh_run(const DiffOptions& o, const std::vector<Step>& steps, std::string& what) {
+    what.clear();
+    SharedProgress* cell = shared_progress();
+    SharedMemory block;
+    if (!cell || !g_shared || steps.empty() || !block.create(steps.size() * sizeof(Step)))
+        return steps.size();
+    std::memcpy(block.data(), steps.data(), steps.size() * sizeof(Step));
+    cell->fresh_steps = static_cast<uint32_t>(steps.size());
+    cell->fresh_token = std::strtoull(block.token().c_str(), nullptr, 10);
+    std::size_t at = steps.size();
+    ChildIo io;
+    io.shared = g_shared;
+    io.counter = &cell->calls;
+    io.on_line = [&](const std::string& line) {
+        if (line.rfind("fresh ", 0) != 0) return;
+        const std::size_t space = line.find(' ', 6);
+        if (space == std::string::npos) return;
+        at = static_cast<std::size_t>(std::strtoull(line.c_str() + 6, nullptr, 10));
+        what = from_channel_field(line.substr(space + 1));
+    };
+    io.on_output = [](const char*, std::size_t) {};
+    const ChildExit exit = run_child(child_args(o), o.timeout, io);
+    cell->fresh_steps = 0;
+    if (exit.timed_out || exit.faulted || at > steps.size()) return steps.size();
+    return at;
+}
+
+// The grandchild's side of fresh_run().
+int fresh_child(const DiffOptions& o, const SharedProgress& cell) {
+    SharedMemory block;
+    const std::size_t n = cell.fresh_steps;
+    if (!block.open(std::to_string(static_cast<unsigned long long>(cell.fresh_token)),
+                    n * sizeof(Step)))
+        return 2;
+    std::vector<Step> steps(n);
+    std::memcpy(steps.data(), block.data(), n * sizeof(Step));
+    std::string error;
+    if (!exports(error)) return 2;
+    Side a, b;
+    if (!open_side(a, o.library, error) || !open_side(b, o.other, error)) return kCannotLoad;
+    std::string what;
+    const std::size_t at = replay(a, b, steps, static_cast<int>(o.full_every), what);
+    report_line("fresh " + std::to_string(at) + " " + channel_field(what));
+    return 0;
+}
+
+void say_steps(const std::vector<Step>& steps) {
+    // A long sequence is the reproducer's to show whole.
+    constexpr std::size_t kShown = 40;
+    for (std::size_t i = 0; i < steps.size() && i < kShown; ++i)
+        say("  %s", step_text(steps[i]).c_str());
+    if (steps.size() > kShown)
+        say("  ... %zu steps more (the reproducer has them all)", steps.size() - kShown);
+}
+
+// The fresh runs a divergence that depends on earlier calls may take to
+// shrink, when the sequence shrunk in one process agrees from a fresh load.
+constexpr std::size_t kFreshTrials = 96;
+
+// Shrinks a divergence, `first` being the run's steps up to the one that
+// showed it. Every sequence claimed runs from a fresh load of both libraries
+// in a grandchild: the in-process shrinking, whose libraries have run every
+// earlier candidate, is only a guess while a library's state may hang on
+// its history.
+std::vector<Step> shrink_fresh(Side& a, Side& b, const DiffOptions& o, std::vector<Step> first,
+                               std::string& what) {
+    std::string guess_what = what;
+    std::vector<Step> guess = shrink(a, b, first, guess_what);
+    std::string fresh_what;
+    std::size_t at = fresh_run(o, guess, fresh_what);
+    if (at < guess.size()) {
+        if (at + 1 < guess.size()) {
+            guess.resize(at + 1);
+            at = fresh_run(o, guess, fresh_what);
+        }
+        if (at + 1 == guess.size()) {
+            what = fresh_what;
+            say("minimal sequence, %zu steps:", guess.size());
+            say_steps(guess);
+            say("after the last: %s", what.c_str());
+            return guess;
+        }
+    }
+    say("the %zu step%s shrunk in one process agree from a fresh load: the divergence hangs on "
+        "earlier calls; shrinking again, each candidate from a fresh load",
+        guess.size(), guess.size() == 1 ? "" : "s");
+    at = fresh_run(o, first, fresh_what);
+    if (at + 1 != first.size()) {
+        say("the %zu steps up to the divergence do not diverge again from a fresh load (the "
+            "libraries may not be deterministic): the whole sequence, as the run made it:",
+            first.size());
+        say_steps(first);
+        say("after the last: %s", what.c_str());
+        return first;
+    }
+    what = fresh_what;
+    bool exhausted = false;
+    std::vector<Step> shrunk = shrink_by([&](const std::vector<Step>& candidate,
+                                             std::string& w) { return fresh_run(o, candidate, w); },
+                                         first, what, true, kFreshTrials, exhausted);
+    if (shrunk.size() == first.size()) {
+        say("no shorter sequence diverges from a fresh load (%s): the whole sequence, %zu steps:",
+            exhausted ? "the search stopped after its trials" : "every removal tried",
+            first.size());
+    } else if (exhausted) {
+        say("a shorter sequence that diverges from a fresh load, %zu of the %zu steps (the search "
+            "stopped after its trials, so it may not be minimal):",
+            shrunk.size(), first.size());
+    } else {
+        say("minimal sequence from a fresh load, %zu steps:", shrunk.size());
+    }
+    say_steps(shrunk);
+    say("after the last: %s", what.c_str());
+    return shrunk;
+}
+
 // The calls of an agreeing run per export, and the run's result.
 int report_calls(const CallCoverage& coverage, unsigned long long calls) {
     const RunCalls verdict = judge_run_calls(coverage, calls, kDefaultCalls);
@@ -143,11 +268,9 @@ int run_in_child(const DiffOptions& o) {
     }
     std::vector<Step> first(steps.begin(), steps.begin() + static_cast<long>(at) + 1);
     say("divergence after call %zu: %s", at + 1, what.c_str());
-    std::vector<Step> minimal = shrink(a, b, first, what);
-    say("minimal sequence, %zu steps:", minimal.size());
-    for (const Step& s : minimal) say("  %s", step_text(s).c_str());
-    say("after the last: %s", what.c_str());
-    emit(o.reproducer, reproducer(minimal, o.library, o.other, what));
+    const std::vector<Step> minimal = shrink_fresh(a, b, o, first, what);
+    emit(o.reproducer,
+         reproducer(minimal, o.library, o.other, what, static_cast<int>(o.full_every)));
     return 1;
 }
 
@@ -193,13 +316,18 @@ void write_reproducer(const std::string& path, const std::string& program) {
 int run_differential_child(const DiffOptions& options, const std::string& shared) {
     quiet_faults();
     SharedMemory memory;
-    if (!shared.empty() && memory.open(shared, sizeof(SharedProgress)))
+    if (!shared.empty() && memory.open(shared, sizeof(SharedProgress))) {
         share_progress(static_cast<SharedProgress*>(memory.data()));
-    const int status = run_in_child(options);
+        g_shared = &memory;
+    }
+    SharedProgress* cell = shared_progress();
+    const int status =
+        cell && cell->fresh_steps > 0 ? fresh_child(options, *cell) : run_in_child(options);
     std::fflush(stdout);
     std::fflush(stderr);
     report_line("done " + std::to_string(status));
     share_progress(nullptr);
+    g_shared = nullptr;
     return status;
 }
 
