@@ -445,6 +445,21 @@ void mixed_mode_beside_the_table(Ctx& c) {
     extract(c, 1, 32767, 2, {{1, 3, 3}}, 2);
 }
 
+// The lowest start: no element reaches entry 1 (mix entry 0), however many
+// the count asks for, in every mode.
+void run_from_int32_min(Ctx& c) {
+    D5813_NEED_EVENTS(c);
+    c.api.d2_dw_current(1, 1);
+    set_mix_count(c, 2);
+    set_mix(c, 0, 1, 1, 5);
+    set_mix(c, 1, 1, 2, 6);
+    for (int32_t mode : {0, 1, 2}) {
+        extract(c, mode, INT32_MIN, 3, {}, 3);
+        extract(c, mode, INT32_MIN, INT32_MAX, {}, 3);
+        extract(c, mode, INT32_MIN + 1, INT32_MAX, {}, 3);
+    }
+}
+
 void trace_modes_without_a_current_record(Ctx& c) {
     D5813_NEED_EVENTS(c);
     D5813_NEED(c, d_SetAddr5813);
@@ -497,6 +512,8 @@ void add_event_cases(std::vector<Case>& cases) {
                      mixed_mode_outside_the_tables});
     cases.push_back({f, "mixed mode takes nothing beside the table for an entry",
                      "mix entries read outside the table", false, mixed_mode_beside_the_table});
+    cases.push_back(
+        {f, "a run from a start of INT32_MIN writes nothing", nullptr, false, run_from_int32_min});
     cases.push_back({f, "trace modes write nothing without a current record",
                      "the null record of an empty current slot is read", false,
                      trace_modes_without_a_current_record});
