@@ -47,6 +47,12 @@ struct SharedProgress {
     // `fresh_token`, and report where they diverge.
     volatile uint32_t fresh_steps;
     volatile uint64_t fresh_token;
+    // 1 while the run's own sequence runs, and the exports it draws from
+    // (indices in exports()): the parent draws the same steps again when a
+    // call that ended the process does not end it alone.
+    volatile uint32_t in_run;
+    volatile uint32_t callable_count;
+    volatile uint16_t callable[256];
 };
 void share_progress(SharedProgress* cell);
 SharedProgress* shared_progress();

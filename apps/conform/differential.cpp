@@ -73,31 +73,52 @@ std::vector<std::string> child_args(const DiffOptions& o);
 // run's schedule of full comparisons: the index of the first step after
 // which they differ (steps.size() when they agree, or when the grandchild
 // ends without a verdict), with what differs.
-std::size_t fresh_run(const DiffOptions& o, const std::vector<Step>& steps, std::string& what) {
-    what.clear();
-    SharedProgress* cell = shared_progress();
+struct Fresh {
+    ChildExit exit;
+    bool reported = false;  // the grandchild gave its verdict
+    std::size_t at = 0;
+    std::string what;
+};
+
+// The grandchild on `shared`, whose progress cell is `cell`.
+Fresh fresh_process(const DiffOptions& o, const SharedMemory& shared, SharedProgress& cell,
+                    const std::vector<Step>& steps) {
+    Fresh f;
+    f.at = steps.size();
     SharedMemory block;
-    if (!cell || !g_shared || steps.empty() || !block.create(steps.size() * sizeof(Step)))
-        return steps.size();
+    if (steps.empty() || !block.create(steps.size() * sizeof(Step))) {
+        f.exit.code = -1;
+        return f;
+    }
     std::memcpy(block.data(), steps.data(), steps.size() * sizeof(Step));
-    cell->fresh_steps = static_cast<uint32_t>(steps.size());
-    cell->fresh_token = std::strtoull(block.token().c_str(), nullptr, 10);
-    std::size_t at = steps.size();
+    cell.fresh_steps = static_cast<uint32_t>(steps.size());
+    cell.fresh_token = std::strtoull(block.token().c_str(), nullptr, 10);
     ChildIo io;
-    io.shared = g_shared;
-    io.counter = &cell->calls;
+    io.shared = &shared;
+    io.counter = &cell.calls;
     io.on_line = [&](const std::string& line) {
         if (line.rfind("fresh ", 0) != 0) return;
         const std::size_t space = line.find(' ', 6);
         if (space == std::string::npos) return;
-        at = static_cast<std::size_t>(std::strtoull(line.c_str() + 6, nullptr, 10));
-        what = from_channel_field(line.substr(space + 1));
+        f.at = static_cast<std::size_t>(std::strtoull(line.c_str() + 6, nullptr, 10));
+        f.what = from_channel_field(line.substr(space + 1));
+        f.reported = true;
     };
     io.on_output = [](const char*, std::size_t) {};
-    const ChildExit exit = run_child(child_args(o), o.timeout, io);
-    cell->fresh_steps = 0;
-    if (exit.timed_out || exit.faulted || at > steps.size()) return steps.size();
-    return at;
+    f.exit = run_child(child_args(o), o.timeout, io);
+    cell.fresh_steps = 0;
+    return f;
+}
+
+std::size_t fresh_run(const DiffOptions& o, const std::vector<Step>& steps, std::string& what) {
+    what.clear();
+    SharedProgress* cell = shared_progress();
+    if (!cell || !g_shared) return steps.size();
+    const Fresh f = fresh_process(o, *g_shared, *cell, steps);
+    if (!f.reported || f.exit.timed_out || f.exit.faulted || f.at > steps.size())
+        return steps.size();
+    what = f.what;
+    return f.at;
 }
 
 // The grandchild's side of fresh_run().
@@ -245,9 +266,16 @@ int run_in_child(const DiffOptions& o) {
     std::vector<Step> steps;
     steps.reserve(static_cast<std::size_t>(o.calls));
     for (unsigned long long i = 0; i < o.calls; ++i) steps.push_back(gen_step(g, callable));
+    if (cell) {
+        cell->callable_count = static_cast<uint32_t>(std::min<std::size_t>(callable.size(), 256));
+        for (std::size_t i = 0; i < cell->callable_count; ++i)
+            cell->callable[i] = static_cast<uint16_t>(callable[i]);
+        cell->in_run = 1;
+    }
     std::string what;
     const auto t0 = std::chrono::steady_clock::now();
     const std::size_t at = replay(a, b, steps, static_cast<int>(o.full_every), what);
+    if (cell) cell->in_run = 0;
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const std::size_t done = std::min(at + 1, steps.size());
@@ -260,10 +288,20 @@ int run_in_child(const DiffOptions& o) {
         return report_calls(coverage, o.calls);
     }
     if (what.rfind(kStackFault, 0) == 0) {
-        // The call alone shows it; the run stops here.
+        // The call alone shows it, unless the fault hangs on earlier calls;
+        // the run stops here.
         say("divergence: %s during call %zu: %s", what.c_str(), at + 1,
             step_text(steps[at]).c_str());
-        emit(o.reproducer, reproducer({steps[at]}, o.library, o.other, what));
+        std::vector<Step> sequence{steps[at]};
+        std::string again;
+        if (fresh_run(o, sequence, again) >= sequence.size()) {
+            sequence.assign(steps.begin(), steps.begin() + static_cast<long>(at) + 1);
+            say("the call alone leaves the stack right from a fresh load: the fault hangs on "
+                "earlier calls, and the reproducer holds the run's %zu calls up to it",
+                sequence.size());
+        }
+        emit(o.reproducer,
+             reproducer(sequence, o.library, o.other, what, static_cast<int>(o.full_every)));
         return 1;
     }
     std::vector<Step> first(steps.begin(), steps.begin() + static_cast<long>(at) + 1);
@@ -299,6 +337,26 @@ struct Output {
         if (kept.size() < 4096) kept.append(data, std::min(n, 4096 - kept.size()));
     }
 };
+
+bool same_step(const Step& x, const Step& y) {
+    if (x.fn != y.fn || x.region != y.region || x.offset != y.offset || x.bytes != y.bytes ||
+        x.value != y.value)
+        return false;
+    for (std::size_t i = 0; i < x.args.size(); ++i) {
+        if (x.args[i].region != y.args[i].region || x.args[i].v != y.args[i].v) return false;
+    }
+    return true;
+}
+
+// In the parent: whether `step` alone, from a fresh load, ends the process as
+// the run's call did (`how`).
+bool ends_alone(const DiffOptions& o, const SharedMemory& memory, SharedProgress& cell,
+                const Step& step, const ChildExit& how) {
+    const Fresh f = fresh_process(o, memory, cell, {step});
+    if (how.timed_out) return f.exit.timed_out;
+    return !f.reported && !f.exit.timed_out && f.exit.faulted == how.faulted &&
+           f.exit.code == how.code;
+}
 
 // In the parent: the reproducer of a child that ended without reporting.
 void write_reproducer(const std::string& path, const std::string& program) {
@@ -399,9 +457,30 @@ int run_differential(const DiffOptions& o) {
     std::memcpy(&step, &cell->step, sizeof step);
     const char* side = where == SharedProgress::library ? "the library" : "the other";
     const std::string what = how + " in " + side;
-    std::printf("divergence: %s during call %u: %s\n", what.c_str(),
-                static_cast<unsigned>(cell->index) + 1, step_text(step).c_str());
-    write_reproducer(o.reproducer, reproducer({step}, o.library, o.other, what));
+    const std::size_t index = cell->index;
+    std::printf("divergence: %s during call %zu: %s\n", what.c_str(), index + 1,
+                step_text(step).c_str());
+    std::fflush(stdout);
+    std::vector<Step> sequence{step};
+    if (cell->in_run && !ends_alone(o, memory, *cell, step, exit)) {
+        // The run's own steps up to the call, drawn again from the seed.
+        std::vector<int> callable;
+        for (uint32_t i = 0; i < cell->callable_count && i < 256; ++i)
+            callable.push_back(cell->callable[i]);
+        Rng g{o.seed};
+        std::vector<Step> run;
+        for (std::size_t i = 0; i <= index; ++i) run.push_back(gen_step(g, callable));
+        if (same_step(run.back(), step)) {
+            sequence = std::move(run);
+            std::printf(
+                "the call alone, from a fresh load, does not end the process so: the "
+                "fault hangs on earlier calls, and the reproducer holds the run's %zu "
+                "calls up to it\n",
+                sequence.size());
+        }
+    }
+    write_reproducer(o.reproducer, reproducer(sequence, o.library, o.other, what,
+                                              static_cast<int>(o.full_every)));
     return 1;
 }
 
