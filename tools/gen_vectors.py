@@ -325,6 +325,13 @@ def gen_wavelength(rng):
     to_pos += [1e6, -1e6, 1e9, -1e9, 1.7e9, -1.7e9, 1717986918.0, 3e9, -3e9]
     for _ in range(10):
         to_pos.append((rng.random() - 0.5) * 3.4e9)
+    # every whole nanometre of the axis and one beyond each end, and the
+    # wavelengths the header and the host name, with the doubles beside them
+    for n in range(1299, 1662):
+        to_pos.append(float(n))
+    for w in (1299.0, 1300.0, 1310.0, 1383.0, 1550.0, 1625.0, 1650.0, 1660.0, 1661.0):
+        to_pos.append(math.nextafter(w, -math.inf))
+        to_pos.append(math.nextafter(w, math.inf))
 
     rows = []
     seen = set()

@@ -186,24 +186,67 @@ std::size_t replay(Side& a, Side& b, const std::vector<Step>& steps, int full_ev
     return steps.size();
 }
 
-std::vector<Step> shrink(Side& a, Side& b, std::vector<Step> steps, std::string& what) {
+namespace {
+
+std::vector<Step> without(const std::vector<Step>& steps, std::size_t from, std::size_t to) {
+    std::vector<Step> out(steps.begin(), steps.begin() + static_cast<long>(from));
+    out.insert(out.end(), steps.begin() + static_cast<long>(to), steps.end());
+    return out;
+}
+
+}  // namespace
+
+std::vector<Step> shrink_by(const Trial& trial, std::vector<Step> steps, std::string& what,
+                            bool by_export, std::size_t budget, bool& exhausted) {
+    std::size_t trials = 0;
+    exhausted = false;
     std::string w;
+    // Keeps a candidate that still diverges, up to the step that shows it.
+    auto keeps = [&](std::vector<Step>& candidate) {
+        if (budget > 0 && trials == budget) {
+            exhausted = true;
+            return false;
+        }
+        ++trials;
+        const std::size_t at = trial(candidate, w);
+        if (at >= candidate.size()) return false;
+        candidate.resize(at + 1);
+        steps = std::move(candidate);
+        what = w;
+        return true;
+    };
+    if (by_export) {
+        // A divergence that needs many calls of some exports loses the
+        // others in a few trials. The last step stays.
+        std::vector<int> kinds;
+        for (std::size_t i = 0; i + 1 < steps.size(); ++i) {
+            if (std::find(kinds.begin(), kinds.end(), steps[i].fn) == kinds.end())
+                kinds.push_back(steps[i].fn);
+        }
+        for (int fn : kinds) {
+            std::vector<Step> candidate;
+            for (std::size_t i = 0; i < steps.size(); ++i) {
+                if (steps[i].fn != fn || i + 1 == steps.size()) candidate.push_back(steps[i]);
+            }
+            if (candidate.size() < steps.size()) keeps(candidate);
+            if (exhausted) return steps;
+        }
+    }
     for (std::size_t chunk = steps.size() / 2; chunk >= 1; chunk /= 2) {
         for (std::size_t i = 0; i + 1 < steps.size();) {
-            std::vector<Step> candidate(steps.begin(), steps.begin() + static_cast<long>(i));
-            const std::size_t end = std::min(i + chunk, steps.size() - 1);
-            candidate.insert(candidate.end(), steps.begin() + static_cast<long>(end), steps.end());
-            const std::size_t at = replay(a, b, candidate, 1, w);
-            if (at < candidate.size()) {
-                candidate.resize(at + 1);
-                steps = std::move(candidate);
-                what = w;
-            } else {
-                i += chunk;
-            }
+            std::vector<Step> candidate = without(steps, i, std::min(i + chunk, steps.size() - 1));
+            if (!keeps(candidate)) i += chunk;
+            if (exhausted) return steps;
         }
     }
     return steps;
+}
+
+std::vector<Step> shrink(Side& a, Side& b, std::vector<Step> steps, std::string& what) {
+    bool exhausted = false;
+    return shrink_by([&](const std::vector<Step>& candidate,
+                         std::string& w) { return replay(a, b, candidate, 1, w); },
+                     std::move(steps), what, false, 0, exhausted);
 }
 
 }  // namespace d5813_conform

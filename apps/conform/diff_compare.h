@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,17 @@ struct SharedProgress {
     volatile int32_t where;
     volatile uint32_t index;  // the step, from 0, while `where` is a side
     Step step;                // that step
+    // Set by the child for a grandchild it starts on the same memory: run
+    // these many steps from a fresh load, read from the memory shared as
+    // `fresh_token`, and report where they diverge.
+    volatile uint32_t fresh_steps;
+    volatile uint64_t fresh_token;
+    // 1 while the run's own sequence runs, and the exports it draws from
+    // (indices in exports()): the parent draws the same steps again when a
+    // call that ended the process does not end it alone.
+    volatile uint32_t in_run;
+    volatile uint32_t callable_count;
+    volatile uint16_t callable[256];
 };
 void share_progress(SharedProgress* cell);
 SharedProgress* shared_progress();
@@ -54,7 +66,18 @@ inline constexpr const char* kStackFault = "the stack: ";
 std::size_t replay(Side& a, Side& b, const std::vector<Step>& steps, int full_every,
                    std::string& what);
 
-// Removes steps while the sides still differ, halving the chunks removed.
+// Runs a candidate sequence: the index of the first step after which the
+// sides differ (the candidate's size when none), with what differs.
+using Trial = std::function<std::size_t(const std::vector<Step>&, std::string& what)>;
+
+// Removes steps while the sides still differ, halving the chunks removed
+// (first, with `by_export`, every call of one export, or every host write,
+// at once). At most `budget` trials when it is not 0; `exhausted` says
+// whether the budget ended the search.
+std::vector<Step> shrink_by(const Trial& trial, std::vector<Step> steps, std::string& what,
+                            bool by_export, std::size_t budget, bool& exhausted);
+
+// Shrinks in this process, each candidate replayed on both sides from a reset.
 std::vector<Step> shrink(Side& a, Side& b, std::vector<Step> steps, std::string& what);
 
 }  // namespace d5813_conform

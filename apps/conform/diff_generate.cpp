@@ -420,7 +420,7 @@ void gen_call(Rng& g, const Export& e, Step& step, const std::vector<int>& calla
         if (p.pointer()) continue;
         Arg& a = step.args[i];
         if (p.is_real()) {
-            a.v = bits_of(gen_real(g));
+            a.v = bits_of(p.name == "wavelength" ? gen_wavelength(g, step.fn) : gen_real(g));
         } else {
             a.v = static_cast<uint64_t>(static_cast<int64_t>(gen_by_role(g, e, step, i)));
         }

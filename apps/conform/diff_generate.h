@@ -15,7 +15,7 @@ namespace d5813_conform {
 // The sequence's random numbers, and what the steps drawn so far have set
 // up that later ones build on. Everything follows from the seed.
 struct Rng {
-    explicit Rng(uint64_t seed) : x(seed) {}
+    explicit Rng(uint64_t seed) : x(seed), sweep_start(static_cast<uint32_t>(seed % 363)) {}
 
     uint64_t x;
     uint64_t next() {
@@ -36,6 +36,10 @@ struct Rng {
     // The record region each slot holds as registered by the steps so far
     // (kNull: empty), so that a registration can draw another slot's record.
     std::array<int, 4> registered{kRecord0, kRecord0 + 1, kRecord0 + 2, kRecord0 + 3};
+    // Per export, the whole-nanometre wavelengths drawn so far: each export
+    // goes through the whole axis in turn, so no value of it is missed.
+    std::array<uint32_t, 256> sweep{};
+    uint32_t sweep_start;
 };
 
 // A call of one of `callable` (indices in exports()), or a host write.

@@ -25,7 +25,8 @@ const uint32_t kSpan[] = {0, 2147483647u, 2147483646u, 1, 0xffffffffu, 0x8000000
 const uint32_t kResolution[] = {0,    1,    2,           3,           4,           5,
                                 7,    15,   25,          75,          125,         1000,
                                 1500, 2500, 2147483647u, 2147483600u, 0xffffffffu, 0x80000000u};
-const uint32_t kWavelength[] = {1310, 1550, 1625, 0, 0xffffffffu, 0x80000000u};
+const uint32_t kWavelength[] = {1310, 1550, 1625, 1300, 1660,        1299,
+                                1661, 1383, 1650, 0,    0xffffffffu, 0x80000000u};
 const uint32_t kEventSel[] = {0, 1, 2, 0xffff, 0x8000, 0x7fff};
 // logdata and lindata: the low halves the registrations draw from, and others.
 const uint32_t kArrayField[] = {0, 0x10000, 0x20000, 0x30000, 0x80000, 0xffffffffu, 7};
@@ -63,12 +64,56 @@ void record_write(Rng& g) {
         return;
     }
     const Field& f = kFields[which];
-    const uint32_t value = g.below(4) ? f.values[g.below(static_cast<uint32_t>(f.count))]
-                                      : static_cast<uint32_t>(g.next());
+    uint32_t value = g.below(4) ? f.values[g.below(static_cast<uint32_t>(f.count))]
+                                : static_cast<uint32_t>(g.next());
+    // A wavelength: often any whole nanometre of the axis, and one beyond.
+    if (f.values == kWavelength && g.below(2)) value = 1299 + g.below(363);
     g.queued.push_back(host_write(region, f.offset, f.bytes, value));
 }
 
+// A mixed table of any size to the capacity and beyond (mix_count as the
+// int16 it is), at the counts where a table's size changes type or a lookup
+// might stop (100, 256, ...), with entries throughout: anywhere below the
+// count, the last ones below it, at and past it, and beside the edges. Their
+// events are mostly 0, the event_no of every entry the host left alone, so
+// that a match is likely wherever the entry lies.
+void mix_fill(Rng& g) {
+    const uint32_t edges[] = {99,  100,  101,  102,  255,   256,   257,   258,   511,   512,
+                              513, 1000, 1024, 4096, 16384, 32766, 32767, 32768, 32769, 65535};
+    const uint32_t n = g.below(2) ? g.pick(edges) : g.below(D5813_MIX_CAPACITY + 2);
+    g.queued.push_back(host_write(kMixTable, 0, 2, n));
+    const uint32_t below_n = n < D5813_MIX_CAPACITY ? n : D5813_MIX_CAPACITY;
+    const uint32_t entries = 4 + g.below(5);
+    for (uint32_t k = 0; k < entries; ++k) {
+        uint32_t index = 0;
+        switch (g.below(4)) {
+            case 0: index = below_n ? g.below(below_n) : 0; break;
+            case 1: index = n - 1 - g.below(3); break;
+            case 2: index = n + g.below(2); break;
+            default: {
+                const uint32_t near[] = {98, 99, 100, 101, 254, 255, 256, 257};
+                index = g.pick(near);
+                break;
+            }
+        }
+        if (index >= D5813_MIX_CAPACITY) continue;
+        const uint32_t values[] = {g.below(8) ? g.below(4) : 0xffffu,
+                                   g.below(2)   ? 0
+                                   : g.below(2) ? g.below(8)
+                                                : g.below(170),
+                                   g.below(32768)};
+        for (uint32_t field = 0; field < 3; ++field) {
+            g.queued.push_back(
+                host_write(kMixTable, mix_entry_offset(index, field), 2, values[field]));
+        }
+    }
+}
+
 void mix_write(Rng& g) {
+    if (g.below(8) == 0) {
+        mix_fill(g);
+        return;
+    }
     switch (g.below(6)) {
         case 0: {  // mix_count: empty, one, a few, the capacity and beyond as int16
             const uint32_t counts[] = {

@@ -198,4 +198,26 @@ double gen_edge_real(Rng& g) {
     }
 }
 
+double gen_wavelength(Rng& g, int fn) {
+    constexpr uint32_t kFirst = 1299, kWhole = 1661 - 1299 + 1;  // 363 = 3 * 11 * 11
+    switch (g.below(4)) {
+        case 0:
+        case 1: {
+            uint32_t& k = g.sweep[static_cast<std::size_t>(fn) % g.sweep.size()];
+            // A stride prime to 363 visits every value once per 363 draws.
+            const uint32_t at =
+                static_cast<uint32_t>((uint64_t{k++} * 97 + g.sweep_start) % kWhole);
+            return static_cast<double>(kFirst + at);
+        }
+        case 2: {
+            const double named[] = {1299.0, 1300.0, 1310.0, 1383.0, 1550.0,
+                                    1625.0, 1650.0, 1660.0, 1661.0, 1383.2};
+            const double w = g.pick(named);
+            const uint32_t side = g.below(3);
+            return side == 0 ? down(w) : side == 1 ? up(w) : w;
+        }
+        default: return gen_edge_real(g);
+    }
+}
+
 }  // namespace d5813_conform

@@ -25,4 +25,10 @@ DataRange gen_data_range(Rng& g);
 // conversion, the decision points of the scale, and the special values.
 double gen_edge_real(Rng& g);
 
+// A wavelength for export `fn`: half the time the next whole nanometre of
+// the axis and one beyond each end (1299..1661 nm, in an order of the
+// seed's, one sweep per export), else a wavelength the header or a host
+// names, or the double beside it, or any real.
+double gen_wavelength(Rng& g, int fn);
+
 }  // namespace d5813_conform

@@ -180,12 +180,20 @@ std::string set_up_code() {
             c += "    " + callee(e) + "(" + c_args(e, args.data()) + ");\n";
         }
     }
+    for (const Step& step : settings_steps()) {
+        const Export& e = all[static_cast<std::size_t>(step.fn)];
+        c += "    " + callee(e) + "(" + c_args(e, step.args.data()) + ");\n";
+    }
     c += c_area_lookup();
+    c += "    {\n        int r;\n        for (r = OWNED; r < REGIONS; ++r)\n"
+         "            if (s->base[r]) memset(s->base[r], 0, region_bytes[r]);\n    }\n";
     return c + "}\n\n";
 }
 
-// read_back(): the common block's state as the full comparison reads it.
-std::string read_back_code() {
+// read_back(): the common block's state as the full comparison reads it;
+// `results` gets the number of results one read-back adds.
+std::string read_back_code(std::size_t& results) {
+    results = 0;
     std::string c = "static void read_back(Side* s) {\n    unsigned char a[" +
                     std::to_string(kMaxParams) +
                     "][64];\n    int i, k;\n    (void)a;\n    (void)i;\n    (void)k;\n";
@@ -209,6 +217,7 @@ std::string read_back_code() {
             }
         }
         c += result_of(e, callee(e) + "(" + args + ")");
+        results += 1 + static_cast<std::size_t>(arrays) * 8;
         if (arrays > 0) {
             c += "    for (i = 0; i < " + std::to_string(arrays) +
                  "; ++i)\n        for (k = 0; k < 64; k += 8) memcpy(&s->results[s->count++], "
@@ -232,7 +241,14 @@ std::string region_tables() {
 }  // namespace
 
 std::string reproducer(const std::vector<Step>& steps, const std::string& library,
-                       const std::string& other, const std::string& what) {
+                       const std::string& other, const std::string& what, int full_every) {
+    std::size_t per_read = 0;
+    const std::string read_back = read_back_code(per_read);
+    // The runner reads the state back after its set-up, after every
+    // full_every-th step and after the last: the program makes the same calls.
+    const std::size_t every = full_every > 0 ? static_cast<std::size_t>(full_every) : steps.size();
+    const std::size_t reads = 2 + (every > 0 ? steps.size() / every : 0);
+    const std::size_t results = steps.size() + reads * per_read + 1;
     std::string c =
         "/* A call sequence on which two DATA5813 libraries differ, found by\n"
         " * d5813-conform --against:\n *   " +
@@ -245,7 +261,8 @@ std::string reproducer(const std::vector<Step>& steps, const std::string& librar
 typedef struct Side {
     void* lib;
     unsigned char* base[REGIONS];
-    unsigned long long results[8192];
+    unsigned long long results[)" +
+         std::to_string(results) + R"(];
     int count;
 } Side;
 
@@ -307,8 +324,10 @@ static inline void canonical(Side* s, int region, size_t offset, size_t count) {
 }
 
 )";
-    c += set_up_code() + read_back_code() + "static void run(Side* s) {\n";
-    for (const Step& step : steps) {
+    c += set_up_code() + read_back + "static void run(Side* s) {\n    read_back(s);\n";
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        const Step& step = steps[k];
+        if (k > 0 && k % every == 0) c += "    read_back(s);\n";
         char line[200];
         if (step.fn < 0) {
             std::snprintf(line, sizeof line, "    host_write(s, %d, %u, 0x%xu, %d);\n", step.region,

@@ -21,9 +21,10 @@ std::string c_call(const Export& e, const Arg* args);
 std::string c_area_lookup();
 
 // A call sequence, from a fresh load of each library; `what` is the
-// difference after its last step.
+// difference after its last step. The state is read back as the runner
+// reads it with --full-every `full_every` (0: after the last step only).
 std::string reproducer(const std::vector<Step>& steps, const std::string& library,
-                       const std::string& other, const std::string& what);
+                       const std::string& other, const std::string& what, int full_every = 0);
 
 // The first export table difference of two loaded libraries, as text, with
 // the C lines that check it in `check`; empty when the tables agree.

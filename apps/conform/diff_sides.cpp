@@ -266,6 +266,42 @@ bool registration_args(const Export& e, int region, std::array<Arg, kMaxParams>&
     return true;
 }
 
+// The settings the host puts back at each reset, as the catalogue's
+// reset_settings() does: calls with the flag 1, every other integer and real
+// 0, arrays in zeroed caller buffers, the capability table null. Steps, so
+// that a reproducer makes exactly these calls.
+const std::vector<Step>& settings_steps() {
+    static const std::vector<Step> steps = [] {
+        const char* const keys[] = {
+            "d_SetCapaAddr5813",    "d2_view_mode",     "d2_dw_current",    "d2_tunit",
+            "dg_cdSelectGraph",     "dg_saSelectGraph", "dg_cdSelectAprox", "dg_cdSelectWavelenNo",
+            "dg_cdCursolPositionW", "dg_cdMaxMin",      "dg_cdGetDelay",    "dg_cdWdmZeroBun",
+            "dg_cdWdmSouBun"};
+        std::vector<Step> out;
+        for (const char* key : keys) {
+            const int fn = find_export_index(key);
+            if (fn < 0) continue;
+            const Export& e = exports()[static_cast<std::size_t>(fn)];
+            Step step;
+            step.fn = fn;
+            for (std::size_t i = 0; i < e.params.size(); ++i) {
+                const Param& p = e.params[i];
+                Arg& a = step.args[i];
+                if (p.role == Role::capa) {
+                    a.region = kNull;
+                } else if (p.pointer()) {
+                    a.region = kBuffer0 + static_cast<int>(i);
+                } else {
+                    a.v = p.role == Role::set || p.role == Role::gset ? 1 : 0;
+                }
+            }
+            out.push_back(step);
+        }
+        return out;
+    }();
+    return steps;
+}
+
 void reset(Side& s) {
     const std::vector<Export>& all = exports();
     for (int r = 0; r <= kCapa; ++r) std::memset(s.base[r], 0, region_bytes(r));
@@ -282,7 +318,9 @@ void reset(Side& s) {
             e.call(s, args.data());
         }
     }
-    reset_settings(s.api);
+    for (const Step& step : settings_steps()) {
+        if (exports()[static_cast<std::size_t>(step.fn)].present(s.api)) apply(s, step);
+    }
     for (int r = kArea0; r < kRegions; ++r) {
         const int fn = find_export_index(kAreas[r - kArea0].key);
         if (fn >= 0) s.base[r] = handed_out(s, fn);

@@ -116,6 +116,9 @@ bool registration_args(const Export& e, int region, std::array<Arg, kMaxParams>&
 // a pointer variable of the caller's: the address it hands out, or null.
 unsigned char* handed_out(Side& s, int fn);
 
+// The calls with which each reset puts the library's settings back.
+const std::vector<Step>& settings_steps();
+
 // Loads the library, binds it, and gives it host memory of its own.
 bool open_side(Side& s, const std::string& path, std::string& error);
 // The library back to the state of a fresh load through its exports, the

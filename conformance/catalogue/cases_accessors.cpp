@@ -29,12 +29,13 @@ const std::vector<Field16> k16 = d5813_fields::select(kMembers16, -1);
 
 using Records = std::vector<std::vector<unsigned char>>;
 
-// All four records filled with a pattern, linked_cond 0 in each.
+// All four records filled with a pattern that is non-zero in every field,
+// linked_cond too: there a value other than 1 (not linked) in each.
 Records patterned(Ctx& c, unsigned seed) {
     Records copy(4);
     for (int s = 0; s < 4; ++s) {
         c.host.fill_pattern(s, seed);
-        c.host.set<int16_t>(s, off::linked_cond, 0);
+        c.host.set<int16_t>(s, off::linked_cond, static_cast<int16_t>(0x5a02 + 0x101 * s));
         copy[s].assign(c.host.record(s), c.host.record(s) + kRecordBytes);
     }
     return copy;
@@ -174,6 +175,7 @@ void broadcast(Ctx& c) {
         Records before = patterned(c, 21);
         c.host.set<int16_t>(2, off::linked_cond, 1);
         before[2][off::linked_cond] = 1;
+        before[2][off::linked_cond + 1] = 0;
         c.eq(call(f.name, 2, 500, 1), fn(2, 500, 1), 2);
         records_hold(c, call(f.name, 2, 500, 1) + " with linked_cond 1", before, 15u, f.offset,
                      int32_t{500});
@@ -194,6 +196,7 @@ void broadcast(Ctx& c) {
         before = patterned(c, 23);
         c.host.set<int16_t>(0, off::linked_cond, 1);
         before[0][off::linked_cond] = 1;
+        before[0][off::linked_cond + 1] = 0;
         fn(1, 700, 1);
         records_hold(c, call(f.name, 1, 700, 1) + " with slot 0 linked", before, 2u, f.offset,
                      int32_t{700});
@@ -295,6 +298,7 @@ void broadcast_skips_empty_slots(Ctx& c) {
     Records before = patterned(c, 41);
     c.host.set<int16_t>(0, off::linked_cond, 1);
     before[0][off::linked_cond] = 1;
+    before[0][off::linked_cond + 1] = 0;
     {
         const Ctx::LiteralFault literal(c, "the broadcast writes slot 3's null record");
         c.eq(call("d2_mn_smpres", 0, 250, 1), c.api.d2_mn_smpres(0, 250, 1), 0);

@@ -10,6 +10,8 @@ namespace {
 
 constexpr int16_t kFill = -21846;  // 0xaaaa: what the caller left in numbers
 constexpr int32_t kWaveFill = 0x55555555;
+constexpr int kMixCapacity = 32768;
+constexpr int kEvents = 166;
 
 unsigned char* mix_table(Ctx& c) { return static_cast<unsigned char*>(c.api.d_mixeventtable()); }
 
@@ -463,6 +465,62 @@ void mixed_mode_beside_the_table(Ctx& c) {
     extract(c, 1, 32767, 2, {{1, 3, 3}}, 2);
 }
 
+// Mixed tables of sizes throughout the capacity, with matches throughout:
+// the trace-mix mode takes the last match among all the entries below
+// mix_count, however many, and none at or past it; a count of 32768 or more
+// is negative as int16 and matches nothing. The mixed mode reads every entry
+// by its index, the count aside. Entry i names slot 0 (current) for every
+// fifth i, slot 2 otherwise, event 1 + 7 i mod 166 and mix_no i ^ 0x2a5.
+void large_mixed_tables(Ctx& c) {
+    D5813_NEED_EVENTS(c);
+    D5813_NEED(c, d2_Mixeventnum);
+    c.api.d2_dw_current(0, 1);
+    auto trace_of = [](int i) { return static_cast<int16_t>(i % 5 == 0 ? 0 : 2); };
+    auto event_of = [](int i) { return static_cast<int16_t>(1 + 7 * i % 166); };
+    auto mix_of = [](int i) { return static_cast<int16_t>(i ^ 0x2a5); };
+    for (int i = 0; i < kMixCapacity; ++i) set_mix(c, i, trace_of(i), event_of(i), mix_of(i));
+    std::vector<int32_t> counts = {0,     1,     99,    100,   101,   102,   255,        256,
+                                   257,   511,   512,   513,   1000,  4095,  4096,       4097,
+                                   16384, 32766, 32767, 32768, 32769, 65535, 65536 + 300};
+    for (int32_t n = 997; n < kMixCapacity; n += 997) counts.push_back(n);
+    for (const int32_t stored : counts) {
+        const auto count = static_cast<int16_t>(stored);
+        set_mix_count(c, count);
+        if (!c.eq("d2_Mixeventnum() after the host wrote " + std::to_string(stored),
+                  c.api.d2_Mixeventnum(), count))
+            return;
+        std::vector<Want> want;
+        for (int e = 1; e <= kEvents; ++e) want.push_back({0, e, kFill});
+        for (int i = 0; i < count; ++i) {
+            if (trace_of(i) == 0)
+                want[static_cast<std::size_t>(event_of(i) - 1)].number = mix_of(i);
+        }
+        extract(c, 2, 0, kEvents, want, kEvents);
+    }
+    set_mix_count(c, 3);
+    for (int32_t start : {98, 99, 100, 254, 255, 256, 16383, 32760}) {
+        std::vector<Want> want;
+        for (int i = start; i < start + 8; ++i)
+            want.push_back({trace_of(i), event_of(i), mix_of(i)});
+        extract(c, 1, start, 8, want, 8);
+    }
+}
+
+// The lowest start: no element reaches entry 1 (mix entry 0), however many
+// the count asks for, in every mode.
+void run_from_int32_min(Ctx& c) {
+    D5813_NEED_EVENTS(c);
+    c.api.d2_dw_current(1, 1);
+    set_mix_count(c, 2);
+    set_mix(c, 0, 1, 1, 5);
+    set_mix(c, 1, 1, 2, 6);
+    for (int32_t mode : {0, 1, 2}) {
+        extract(c, mode, INT32_MIN, 3, {}, 3);
+        extract(c, mode, INT32_MIN, INT32_MAX, {}, 3);
+        extract(c, mode, INT32_MIN + 1, INT32_MAX, {}, 3);
+    }
+}
+
 void trace_modes_without_a_current_record(Ctx& c) {
     D5813_NEED_EVENTS(c);
     D5813_NEED(c, d_SetAddr5813);
@@ -515,6 +573,10 @@ void add_event_cases(std::vector<Case>& cases) {
                      mixed_mode_outside_the_tables});
     cases.push_back({f, "mixed mode takes nothing beside the table for an entry",
                      "mix entries read outside the table", false, mixed_mode_beside_the_table});
+    cases.push_back({f, "mixed tables of sizes throughout the capacity, matches throughout",
+                     nullptr, false, large_mixed_tables});
+    cases.push_back(
+        {f, "a run from a start of INT32_MIN writes nothing", nullptr, false, run_from_int32_min});
     cases.push_back({f, "trace modes write nothing without a current record",
                      "the null record of an empty current slot is read", false,
                      trace_modes_without_a_current_record});

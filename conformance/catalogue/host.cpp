@@ -66,7 +66,8 @@ void Host::fill_pattern(int slot, unsigned seed) {
         x ^= x << 13;
         x ^= x >> 17;
         x ^= x << 5;
-        r[i] = static_cast<unsigned char>(x);
+        // No zero byte: a store of zeros into any field, of any width, shows.
+        r[i] = static_cast<unsigned char>(x % 255 + 1);
     }
 }
 

@@ -40,7 +40,8 @@ public:
     void set(int slot, std::size_t offset, T v) {
         std::memcpy(record(slot) + offset, &v, sizeof v);
     }
-    // A byte pattern that differs from slot to slot, so stray writes show.
+    // A byte pattern that differs from slot to slot and holds no zero byte,
+    // so stray writes show, zeros too.
     void fill_pattern(int slot, unsigned seed);
 
     // A guarded block of the given size for a caller array (faults on any

@@ -2,7 +2,9 @@
 # write its reproducer (status 1), or with AGREE find none (status 0, and at
 # least MIN_RATE calls per second when given). With REPRODUCER the
 # reproducer is compiled with COMPILER and run: status 1 and the divergence
-# against OTHER, status 0 against SAME.
+# against OTHER (REPRODUCER_STATUS, when given, for a library that ends the
+# process), status 0 against SAME. With EXPECT the output must match that
+# pattern.
 #
 # With SEEDS (a |-separated list) and CALLS it runs LIBRARY against OTHER,
 # an identical copy, once per seed: every seed must agree.
@@ -49,6 +51,9 @@ endif()
 if(NOT EXISTS ${OUT}.c)
   message(FATAL_ERROR "no reproducer written")
 endif()
+if(DEFINED EXPECT AND NOT _out MATCHES "${EXPECT}")
+  message(FATAL_ERROR "the output does not say: ${EXPECT}")
+endif()
 if(NOT REPRODUCER)
   return()
 endif()
@@ -68,7 +73,12 @@ endif()
 execute_process(COMMAND ${_emulator} ${_exe} ${LIBRARY} ${OTHER} RESULT_VARIABLE _rc
                 OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
 message("reproducer against the mutant:\n${_out}${_err}")
-if(NOT _rc EQUAL 1 OR NOT _out MATCHES "differs")
+if(DEFINED REPRODUCER_STATUS)
+  # A library that ends the process: the reproducer ends with its status.
+  if(NOT _rc EQUAL REPRODUCER_STATUS)
+    message(FATAL_ERROR "the reproducer does not end with status ${REPRODUCER_STATUS} (${_rc})")
+  endif()
+elseif(NOT _rc EQUAL 1 OR NOT _out MATCHES "differs")
   message(FATAL_ERROR "the reproducer does not show the divergence (status ${_rc})")
 endif()
 execute_process(COMMAND ${_emulator} ${_exe} ${LIBRARY} ${SAME} RESULT_VARIABLE _rc
