@@ -1,6 +1,7 @@
 #include "replay_load.h"
 
 #include <cstdio>
+#include <exception>
 #include <vector>
 
 #include "d5813/export_rows.h"
@@ -80,6 +81,10 @@ bool load_replay_capture(const ReplayOptions& o, ReplayCapture& out, std::string
         return true;
     } catch (const CaptureError& e) {
         error = e.what();
+        return false;
+    } catch (const std::exception& e) {
+        // Memory the file's counts ask for, say: still one line.
+        error = std::string("cannot be read: ") + e.what();
         return false;
     }
 }

@@ -35,7 +35,7 @@ bool load(const std::string& command, const std::string& path, const std::string
     try {
         data = read_file(path);
     } catch (const CaptureError& e) {
-        error = command + ": " + e.what();
+        error = command + ": " + path + ": " + e.what();
         return false;
     }
     if (!is_capture(data)) {
@@ -83,6 +83,7 @@ bool load(const std::string& command, const std::string& path, const std::string
     const Bytes* image =
         record >= 0 ? m.region(kRegionRecord, static_cast<uint32_t>(record)) : nullptr;
     const std::string when = at ? "as call " + std::to_string(*at) + " found it" : "at the end";
+    if (image && image->size() != kRecordBytes) image = nullptr;  // the reader holds none else
     if (!image) {
         error =
             command + ": slot " + std::to_string(slot) + " holds no record " + when + " in " + path;
