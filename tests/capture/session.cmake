@@ -104,6 +104,14 @@ if(NOT _rc MATCHES "^[01]$")
   fail("exit status ${_rc}")
 endif()
 
+# The help pages give the exit statuses.
+foreach(_page "capture" "record" "capture|trim" "record|show")
+  string(REPLACE "|" ";" _args "${_page}")
+  run(help -- ${_args} --help)
+  expect_rc(0)
+  expect_out("\nExit status: 0 done [^\n]*\n[^\n]*2 bad usage[^.]*74 when the output")
+endforeach()
+
 # Reading the capture: the relay log, with host writes by field.
 run(dump -- capture dump demo.d5813cap)
 expect_rc(0)
