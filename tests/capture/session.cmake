@@ -109,7 +109,7 @@ foreach(_page "capture" "record" "capture|trim" "record|show")
   string(REPLACE "|" ";" _args "${_page}")
   run(help -- ${_args} --help)
   expect_rc(0)
-  expect_out("\nExit status: 0 done [^\n]*\n[^\n]*2 bad usage[^.]*74 when the output")
+  expect_out("\nExit status: 0 done [^\n]*, 2 bad usage[^.]*74 when the output")
 endforeach()
 
 # Reading the capture: the relay log, with host writes by field.
