@@ -227,6 +227,19 @@ def main():
             check(name + ": replay", run(a.conform, "--replay", f, a.library), 4,
                   out_re=r"\nreplayed 0 calls, 0 skipped: no call was compared, which is no pass; "
                   r"torn tail at byte \d+")
+    # Whole, but a caller array whose elements are not its row's size: the
+    # dump shows it, the replay refuses it (the library would run past it).
+    f = "array-elements-of-3-bytes.d5813cap"
+    with open(os.path.join(a.work, f), "wb") as out:
+        out.write(MAGIC + header() + call(
+            ordinal=11, arguments=b"\x02\x01" + b"\0" * 4 + HOST,
+            tail=struct.pack("<I", 1) + bytes([1, 1]) + struct.pack("<III", 0, 17, 3) + b"\0" * 51
+            + bytes([1]) + struct.pack("<I", 0)))
+    check("array elements of 3 bytes: capture dump", run(a.d5813, "capture", "dump", f), 0,
+          out_re=r"\n000001 t1 Call _d2_distrange@8\(0, array:i32\[17\]\)\n")
+    check("array elements of 3 bytes: replay", run(a.conform, "--replay", f, a.library), 3,
+          one_line="d5813-conform: cannot replay %s: call 1 records scales with elements of 3 "
+          "bytes, its row's are 4" % re.escape(f))
     # The readers' one line when the file is a directory, for the record
     # diff's second file too.
     check("record diff of a directory",
