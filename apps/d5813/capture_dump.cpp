@@ -266,7 +266,7 @@ CommandResult run_capture_dump(const ToolOptions& o) {
     text += torn_text(cap);
     if (o.json) {
         Json doc = json_document("capture dump");
-        doc["file"] = o.positionals[0];
+        doc["file"] = shown_text(o.positionals[0]);
         doc["header"] = header_json(cap.header);
         doc["images"] = images;
         doc["calls"] = calls;
@@ -304,7 +304,7 @@ CommandResult run_capture_stats(const ToolOptions& o) {
     };
     if (o.json) {
         Json doc = json_document("capture stats");
-        doc["file"] = o.positionals[0];
+        doc["file"] = shown_text(o.positionals[0]);
         Json list = Json::array();
         for (const auto& [ordinal, n] : per) {
             list.push_back(Json{{"export", export_text(ordinal)},
@@ -371,8 +371,8 @@ CommandResult run_capture_trim(const ToolOptions& o) {
     }
     if (o.json) {
         Json doc = json_document("capture trim");
-        doc["file"] = o.positionals[0];
-        doc["output"] = o.output;
+        doc["file"] = shown_text(o.positionals[0]);
+        doc["output"] = shown_text(o.output);
         doc["first"] = first;
         doc["last"] = last;
         doc["calls"] = calls;

@@ -15,6 +15,7 @@ namespace d5813_app {
 using d5813_capture::array_argument_text;
 using d5813_capture::ref_text;
 using d5813_capture::region_name;
+using d5813_capture::shown_text;
 // An argument or result as the relay log prints it, by its table type.
 std::string value_text(const d5813_capture::Value& v, const std::string& type);
 Json value_json(const d5813_capture::Value& v, const std::string& type);

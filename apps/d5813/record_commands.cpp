@@ -46,7 +46,7 @@ bool load(const std::string& command, const std::string& path, const std::string
             return false;
         }
         data.resize(kRecordBytes);
-        out = {data, path, Json{{"file", path}, {"slot", nullptr}, {"at", nullptr}}};
+        out = {data, path, Json{{"file", shown_text(path)}, {"slot", nullptr}, {"at", nullptr}}};
         return true;
     }
     uint64_t slot = 0;
@@ -93,7 +93,8 @@ bool load(const std::string& command, const std::string& path, const std::string
     out.text = "slot " + std::to_string(slot) + " (" +
                region_name(kRegionRecord, static_cast<uint32_t>(record)) + ") " + when + " in " +
                path;
-    out.json = Json{{"file", path}, {"slot", slot}, {"at", at ? Json(*at) : Json(nullptr)}};
+    out.json =
+        Json{{"file", shown_text(path)}, {"slot", slot}, {"at", at ? Json(*at) : Json(nullptr)}};
     return true;
 }
 

@@ -240,6 +240,20 @@ def main():
     check("array elements of 3 bytes: replay", run(a.conform, "--replay", f, a.library), 3,
           one_line="d5813-conform: cannot replay %s: call 1 records scales with elements of 3 "
           "bytes, its row's are 4" % re.escape(f))
+    # A file name that is not UTF-8 (POSIX only: Windows names are UTF-16)
+    # in the JSON documents, escaped as the header's texts are.
+    if not emulator:
+        shutil.copy(os.path.join(a.work, "header-not-utf8.d5813cap"),
+                    os.path.join(a.work.encode(), b"\xff.d5813cap"))
+        for command in (["capture", "dump"], ["capture", "stats"]):
+            r = subprocess.run([a.d5813] + command + [b"\xff.d5813cap", "--json"], cwd=a.work,
+                               capture_output=True)
+            try:
+                if r.returncode != 0 or json.loads(r.stdout)["file"] != "\\xff.d5813cap":
+                    raise ValueError("status %d" % r.returncode)
+            except ValueError as e:
+                failures.append("%s of a file name not UTF-8: %s\n%s" % (
+                    " ".join(command), e, (r.stdout + r.stderr).decode("utf-8", "replace")))
     # The readers' one line when the file is a directory, for the record
     # diff's second file too.
     check("record diff of a directory",
