@@ -87,6 +87,10 @@ calls_of(demo.d5813cap _demo_calls)
 replay(0 --replay demo.d5813cap ${REAL})
 expect("\nreplayed ${_demo_calls} calls, 0 skipped: every call agrees\n")
 replay(0 --replay host.d5813cap ${REAL} --json host.json)
+# Without a LIBRARY, from the build tree: the library the build made (in
+# the tree's src/, or beside the program on Windows).
+replay(0 --replay host.d5813cap)
+expect("\nreplayed 23 calls, 0 skipped: every call agrees\n")
 expect("\nreplayed 23 calls, 0 skipped: every call agrees\n")
 
 # Each fault at the host's call that reaches it, named; the calls before it agree.
@@ -163,6 +167,9 @@ replay(3 --replay ${CMAKE_CURRENT_LIST_FILE} ${REAL})
 expect("cannot replay [^\n]*: not a capture file")
 replay(3 --replay host.d5813cap ${WORK}/no-such-library)
 expect("cannot load [^\n]*no-such-library")
+# A bare name found nowhere: where the replay looked.
+replay(3 --replay host.d5813cap no-such-library)
+expect("\nd5813-conform: no no-such-library beside this program, in its ../lib or its build tree's ../src, nor on the loader path")
 
 # No report overwrites what the replay reads: the capture by its name,
 # another path to it, a symbolic and a hard link, and the library. Status 2,
