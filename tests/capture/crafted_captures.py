@@ -53,11 +53,16 @@ def image(kind, index, size, runs=(), address=0x1000):
     return frame(body)
 
 
-def call(ordinal=46, sequence=1, arguments=b"\x00", tail=None, flags=0):
+def run_of(kind, index, offset, data):
+    return bytes([kind]) + struct.pack("<III", index, offset, len(data)) + data
+
+
+def call(ordinal=46, sequence=1, arguments=b"\x00", tail=None, flags=0, host=()):
     """A call of d_ini_commem (no arguments, result 0) unless told otherwise;
-    arguments is the u8 count and the values, tail what follows them."""
+    arguments is the u8 count and the values, tail what follows them, host
+    its host writes (runs)."""
     body = bytes([3, flags]) + struct.pack("<HQIQI", ordinal, sequence, 1, 0, 0)
-    body += struct.pack("<I", 0) + arguments
+    body += struct.pack("<I", len(host)) + b"".join(host) + arguments
     body += tail if tail is not None else struct.pack("<I", 0) + bytes([1]) + struct.pack("<I", 0)
     body += struct.pack("<II", 0, 0)
     return frame(body)
@@ -73,13 +78,14 @@ SET_ADDR_TAIL = struct.pack("<I", 0) + b"\x03\x01" + b"\x00" * 8
 # it in one line; "torn": the reason ends the reading after the header;
 # "good": it reads whole.
 FILES = {
-    # What readers once failed on.
+    # What readers once failed on (the last with a host write of no bytes).
     "record-image-size-0": (MAGIC + header() + image(1, 0, 0), "torn",
                             "an image of 0 bytes of a region of 30686"),
     "empty-image-run-0": (MAGIC + header() + image(1, 0, 0, [(0, b"")]), "torn",
                           "an image of 0 bytes of a region of 30686"),
     "record-image-run-0": (MAGIC + header() + image(1, 0, RECORD, [(0, b""), (668, b"\x1e\x05")])
-                           + call(ordinal=34, arguments=SET_ADDR, tail=SET_ADDR_TAIL),
+                           + call(ordinal=34, arguments=SET_ADDR, tail=SET_ADDR_TAIL,
+                                  host=[run_of(1, 0, 668, b"")]),
                            "good", None),
     "header-not-utf8": (MAGIC + header(host=b"/tmp/Gr\xf6\xdfe/host\x01",
                                        real=b"C:\\Gr\xc3\xb6\xc3\x9fe\\\xff.dll") + call(),
