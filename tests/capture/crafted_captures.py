@@ -144,6 +144,7 @@ def main():
     p.add_argument("--library", required=True)
     p.add_argument("--emulator", default="")
     a = p.parse_args()
+    a.d5813, a.conform, a.library = (os.path.abspath(x) for x in (a.d5813, a.conform, a.library))
     shutil.rmtree(a.work, ignore_errors=True)
     os.makedirs(os.path.join(a.work, "a-directory.d5813cap"))
     for name, (data, _, _) in FILES.items():
