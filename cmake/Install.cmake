@@ -122,7 +122,7 @@ endif()
 set(D5813_INSTALL_DOCUMENTS docs/json.md docs/d5813.schema.json docs/dispersion.svg
     docs/spectral.svg)
 if(EXISTS ${PROJECT_SOURCE_DIR}/docs/capture.md)
-  list(APPEND D5813_INSTALL_DOCUMENTS docs/capture.md)
+  list(APPEND D5813_INSTALL_DOCUMENTS docs/capture.md docs/capture-example.d5813cap)
 endif()
 set(_d5813_documents ${D5813_INSTALL_DOCUMENTS})
 list(TRANSFORM _d5813_documents PREPEND ${PROJECT_SOURCE_DIR}/)

@@ -1,25 +1,38 @@
 #!/bin/sh
-# Runs the call fuzzer for a bounded time on a scratch copy of the committed
-# seed corpus (which is never written) and fails on any report: a sanitizer
-# error, a crash, a failed check, a leak or an input that hangs.
+# Runs a fuzzer for a bounded time on a scratch copy of its seeds (which are
+# never written) and fails on any report: a sanitizer error, a crash, a
+# failed check, a leak or an input that hangs.
 #
-#   fuzz/run-fuzz.sh <fuzzer binary> [seconds]     (default 60)
+#   fuzz/run-fuzz.sh <fuzzer binary> [seconds [seed file or directory...]]
+#
+# The seconds default to 60, the seeds to the call fuzzer's corpus,
+# fuzz/corpus.
 #
 # On failure the scratch directory is kept; its artifacts/ holds the input
 # that failed, which replays with `<fuzzer binary> <artifact>`.
 set -eu
 
-if [ $# -lt 1 ] || [ $# -gt 2 ]; then
-    echo "usage: $0 <fuzzer binary> [seconds]" >&2
+if [ $# -lt 1 ]; then
+    echo "usage: $0 <fuzzer binary> [seconds [seed file or directory...]]" >&2
     exit 2
 fi
 fuzzer=$1
 seconds=${2:-60}
 here=$(cd "$(dirname "$0")" && pwd)
+shift $(($# < 2 ? $# : 2))
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/d5813-fuzz.XXXXXX")
 mkdir "$work/corpus" "$work/artifacts"
-cp "$here"/corpus/* "$work/corpus/"
+if [ $# -eq 0 ]; then
+    set -- "$here/corpus"
+fi
+for seed in "$@"; do
+    if [ -d "$seed" ]; then
+        cp "$seed"/* "$work/corpus/"
+    else
+        cp "$seed" "$work/corpus/"
+    fi
+done
 
 # Stop at the first report of either sanitizer, with a stack.
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:check_initialization_order=1:strict_init_order=1}
@@ -33,7 +46,7 @@ status=0
 
 # A report that did not stop the run still fails it.
 if [ "$status" -ne 0 ] ||
-    grep -q -E 'ERROR: |runtime error:|fuzz_calls: |SUMMARY: ' "$work/log" ||
+    grep -q -E 'ERROR: |runtime error:|fuzz_calls: |fuzz_capture_reader: |SUMMARY: ' "$work/log" ||
     [ -n "$(ls -A "$work/artifacts")" ]; then
     tail -n 120 "$work/log"
     echo "run-fuzz: FAILED (exit status $status); log and reproducer kept in $work" >&2

@@ -41,10 +41,12 @@ const char* kUsage =
     "                     [--reproducer FILE] [--json FILE] [--junit FILE]\n"
     "                     [--timeout SECONDS]\n"
     "       d5813-conform --version\n"
-    "LIBRARY defaults to the DATA5813 library beside this program, else the one\n"
-    "on the loader path. Exit status: 0 all pass, 1 anything fails, 2 bad usage,\n"
-    "3 the library (or the capture to replay) cannot be loaded, 74 a report file\n"
-    "or standard output cannot be written.\n";
+    "LIBRARY defaults to the DATA5813 library beside this program (or in ../lib,\n"
+    "or in a build tree's ../src), else the one on the loader path. Exit status:\n"
+    "0 all pass, 1 anything fails, 2 bad usage (also a report that would\n"
+    "overwrite the capture or the library), 3 the library (or the capture to\n"
+    "replay) cannot be loaded, 4 a replay that compared no call (all skipped),\n"
+    "74 a report file or standard output cannot be written.\n";
 
 int usage(const char* why) {
     std::fprintf(stderr, "d5813-conform: %s\n%s", why, kUsage);
@@ -66,7 +68,9 @@ std::string default_library() {
     const std::size_t slash = dir.find_last_of("/\\");
     dir = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
     const std::string name = default_library_name();
-    for (const std::string& candidate : {dir + name, dir + "../lib/" + name}) {
+    // Beside it, in an installed tree's lib/, and in the build tree's src/.
+    for (const std::string& candidate :
+         {dir + name, dir + "../lib/" + name, dir + "../src/" + name}) {
         if (!dir.empty() && file_exists(candidate)) return candidate;
     }
     return name;

@@ -50,25 +50,7 @@ std::string torn_text(const TornTail& t) {
 }  // namespace
 
 bool parse_call_range(const std::string& text, uint64_t& first, uint64_t& last) {
-    const auto number = [](const std::string& s, uint64_t& v) {
-        if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos || s.size() > 19)
-            return false;
-        v = std::strtoull(s.c_str(), nullptr, 10);
-        return v > 0;
-    };
-    const std::size_t dash = text.find('-');
-    if (dash == std::string::npos) {
-        if (!number(text, first)) return false;
-        last = first;
-        return true;
-    }
-    if (!number(text.substr(0, dash), first)) return false;
-    const std::string tail = text.substr(dash + 1);
-    if (tail.empty()) {
-        last = UINT64_MAX;
-        return true;
-    }
-    return number(tail, last) && last >= first;
+    return d5813_capture::parse_call_range(text, first, last);
 }
 
 ReplayOutcome replay_once(const ReplayOptions& o, const Capture& cap) {
@@ -139,6 +121,18 @@ ReplayOutcome replay_once(const ReplayOptions& o, const Capture& cap) {
 }
 
 int run_replay(const ReplayOptions& o) {
+    // No report may overwrite what the replay reads.
+    const std::pair<const char*, const std::string*> outputs[] = {
+        {"--json", &o.json}, {"--junit", &o.junit}, {"--reproducer", &o.reproducer}};
+    for (const auto& [flag, path] : outputs) {
+        for (const std::string* input : {&o.capture, &o.library}) {
+            if (path->empty() || !same_file(*path, *input)) continue;
+            std::fprintf(stderr, "d5813-conform: %s %s is the %s %s: write it to another file\n",
+                         flag, path->c_str(), input == &o.capture ? "capture" : "library",
+                         input->c_str());
+            return 2;
+        }
+    }
     ReplayCapture loaded;
     std::string error;
     if (!load_replay_capture(o, loaded, error)) {
@@ -164,6 +158,14 @@ int run_replay(const ReplayOptions& o) {
     } else if (!r.library_error.empty()) {
         std::printf("d5813-conform: cannot load %s: %s\n", o.library.c_str(),
                     r.library_error.c_str());
+        if (o.library.find_first_of("/\\") == std::string::npos) {
+            // A bare name: the default, found nowhere beside the program.
+            std::printf(
+                "d5813-conform: no %s beside this program, in its ../lib or its build "
+                "tree's ../src, nor on the loader path; name the library to replay "
+                "against\n",
+                o.library.c_str());
+        }
         status = kCannotLoad;
         verdict = "cannot load";
     } else if (!r.load_problem.empty()) {
@@ -186,6 +188,14 @@ int run_replay(const ReplayOptions& o) {
                     r.unload_problem.c_str());
         status = 1;
         verdict = "diverges";
+    } else if (r.replayed == 0) {
+        // Nothing compared is no pass: a capture made with no real library,
+        // or a range of calls that were all skipped.
+        std::printf("replayed 0 calls, %llu skipped%s: no call was compared, which is no pass%s\n",
+                    static_cast<unsigned long long>(r.skipped), setup_text(r).c_str(),
+                    loaded.torn ? ("; " + torn_text(*loaded.torn)).c_str() : "");
+        status = kComparedNothing;
+        verdict = "compared nothing";
     } else {
         // One line: the calls, and the torn tail the file ends in.
         std::printf("replayed %llu call%s, %llu skipped%s: every call agrees%s\n",
@@ -194,7 +204,8 @@ int run_replay(const ReplayOptions& o) {
                     loaded.torn ? ("; " + torn_text(*loaded.torn)).c_str() : "");
         verdict = "agrees";
     }
-    if (loaded.torn && status != 0) std::printf("%s\n", torn_text(*loaded.torn).c_str());
+    if (loaded.torn && status != 0 && status != kComparedNothing)
+        std::printf("%s\n", torn_text(*loaded.torn).c_str());
     std::string why;
     // A report not written fails the replay as a failed write; the others
     // are still written.

@@ -19,8 +19,10 @@ struct ReplayOptions {
 // Parses "A-B", "A-" or "N"; false for anything else.
 bool parse_call_range(const std::string& text, uint64_t& first, uint64_t& last);
 
-// Exit status: 0 every call agrees, 1 a divergence, 3 the library or the
-// capture cannot be loaded.
+// Exit status: 0 every call agrees, 1 a divergence, 2 an output that is an
+// input, 3 the library or the capture cannot be loaded, kComparedNothing
+// when no call was compared (every call skipped).
+constexpr int kComparedNothing = 4;
 int run_replay(const ReplayOptions& options);
 // The child's side of it.
 int run_replay_child(const ReplayOptions& options);

@@ -1,6 +1,7 @@
 #include "replay_load.h"
 
 #include <cstdio>
+#include <exception>
 #include <vector>
 
 #include "d5813/export_rows.h"
@@ -40,6 +41,20 @@ void check_table(const Capture& c, std::string& note) {
            "): its calls are replayed by ordinal";
 }
 
+// The bytes of one element of an argument's array as the captured process
+// laid it out, by the row's role (0: not fixed by the role, a buffer).
+uint32_t element_bytes(const Argument& a, uint8_t word_size) {
+    if (a.role == "cell") return word_size;
+    if (a.role.rfind("array=", 0) != 0) return 0;
+    const std::string t = a.role.substr(6, a.role.find('*') - 6);
+    if (t == "i16") return 2;
+    if (t == "i32") return 4;
+    if (t == "f64") return 8;
+    if (t == "entry") return 152;
+    if (t == "ptr") return word_size;
+    return 0;
+}
+
 bool check_calls(const Capture& c, std::string& error) {
     for (const Call& call : c.calls) {
         const RowInfo* row = row_of(call.ordinal);
@@ -53,6 +68,18 @@ bool check_calls(const Capture& c, std::string& error) {
                     std::to_string(call.arguments.size()) + " arguments to " + row->export_name +
                     ", whose row has " + std::to_string(row->arguments.size());
             return false;
+        }
+        // A caller array is built as the row lays it out: its elements must
+        // be of that size, or the library would run past it.
+        for (const ArrayIn& a : call.in) {
+            const Argument& arg = row->arguments[a.argument];
+            const uint32_t want = element_bytes(arg, c.header.word_size);
+            if ((want != 0 && a.element_bytes != want) || a.element_bytes == 0) {
+                error = "call " + std::to_string(call.sequence) + " records " + arg.name +
+                        " with elements of " + std::to_string(a.element_bytes) + " bytes, " +
+                        (want ? "its row's are " + std::to_string(want) : std::string("none"));
+                return false;
+            }
         }
     }
     return true;
@@ -80,6 +107,10 @@ bool load_replay_capture(const ReplayOptions& o, ReplayCapture& out, std::string
         return true;
     } catch (const CaptureError& e) {
         error = e.what();
+        return false;
+    } catch (const std::exception& e) {
+        // Memory the file's counts ask for, say: still one line.
+        error = std::string("cannot be read: ") + e.what();
         return false;
     }
 }

@@ -90,7 +90,9 @@ void ReplayMemory::write(const std::vector<Run>& runs) {
     model.apply(runs);
     for (const Run& r : runs) {
         unsigned char* at = place(r.kind, r.index);
-        if (!at || r.offset > size(r.kind) || r.bytes.size() > size(r.kind) - r.offset) continue;
+        if (!at || r.bytes.empty() || r.offset > size(r.kind) ||
+            r.bytes.size() > size(r.kind) - r.offset)
+            continue;
         std::memcpy(at + r.offset, r.bytes.data(), r.bytes.size());
     }
 }

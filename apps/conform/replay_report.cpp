@@ -2,10 +2,12 @@
 // one case.
 #include <cstdio>
 
+#include "catalogue/catalogue.h"
 #include "output_file.h"
 #include "replay_outcome.h"
 #include "replay_text.h"
 #include "rows.h"
+#include "value_text.h"
 
 namespace d5813_conform {
 namespace {
@@ -82,7 +84,7 @@ bool write_replay_json(const ReplayOptions& o, const ReplayCapture& loaded, cons
              ", \"export\": " + json_text(row ? row->export_name : "") + ", \"arguments\": [";
         for (std::size_t i = 0; i < c.arguments.size(); ++i) {
             const std::string type = row && i < row->arguments.size() ? row->arguments[i].type : "";
-            s += (i ? ", " : "") + json_text(replay_value_text(c.arguments[i], type));
+            s += (i ? ", " : "") + json_text(argument_text(c, i, type, format_real));
         }
         s += "], \"differences\": [";
         for (std::size_t i = 0; i < r.differences.size(); ++i)
@@ -109,7 +111,10 @@ bool write_replay_junit(const ReplayOptions& o, const ReplayCapture& loaded, con
         s += "/>\n";
     } else {
         const std::string what =
-            error ? r.capture_error + r.library_error : divergence_text(loaded.capture, r);
+            error ? r.capture_error + r.library_error
+            : verdict == "compared nothing"
+                ? "no call was compared: " + std::to_string(r.skipped) + " skipped"
+                : divergence_text(loaded.capture, r);
         s += ">\n      <" + std::string(error ? "error" : "failure") + " message=\"" +
              xml_text(verdict) + "\">" + xml_text(what) + "</" + (error ? "error" : "failure") +
              ">\n    </testcase>\n";

@@ -210,6 +210,41 @@ static inline void expect_region(Side* s, int call, const char* name, int r, siz
     }
 }
 
+/* An element of a caller array by its type: 1 int16, 2 int32, 3 double
+ * (with its bits), 0 bytes. */
+static inline void print_element(const unsigned char* p, size_t n, int type) {
+    size_t k;
+    if (type == 1) {
+        int16_t v;
+        memcpy(&v, p, 2);
+        printf("%d", (int)v);
+    } else if (type == 2) {
+        int32_t v;
+        memcpy(&v, p, 4);
+        printf("%ld", (long)v);
+    } else if (type == 3) {
+        double v;
+        unsigned long long bits;
+        memcpy(&v, p, 8);
+        memcpy(&bits, p, 8);
+        printf("%.17g [0x%016llx]", v, bits);
+    } else {
+        for (k = 0; k < n; ++k) printf(k ? " %02x" : "%02x", p[k]);
+    }
+}
+
+/* Element k of a caller array, at offset of region r, against the capture. */
+static inline void expect_element(Side* s, int call, const char* name, int r, size_t offset,
+                                  unsigned k, const char* bytes, size_t n, int type) {
+    if (memcmp(s->base[r] + offset, bytes, n) == 0) return;
+    printf("call %d: %s[%u]: ", call, name, k);
+    print_element((const unsigned char*)bytes, n, type);
+    printf(" in the capture, ");
+    print_element(s->base[r] + offset, n, type);
+    printf(" here\n");
+    failed = 1;
+}
+
 static inline void expect_bytes(Side* s, int call, int r, size_t offset, const char* bytes, size_t n) {
     size_t k;
     for (k = 0; k < n; ++k) {
@@ -223,6 +258,43 @@ static inline void expect_bytes(Side* s, int call, int r, size_t offset, const c
     }
 }
 )";
+
+// The checks of what a call left in a plain caller array: element by
+// element, as the replay names them ("att[1]"); bytes outside the elements
+// recorded by offset.
+std::string elements_code(const ArrayIn& in, const ArrayOut& out, const Argument& argument,
+                          const std::string& seq, int region, uint64_t element0) {
+    const std::size_t size = in.element_bytes;
+    const int type = argument.type == "i16*" && size == 2   ? 1
+                     : argument.type == "i32*" && size == 4 ? 2
+                     : argument.type == "f64*" && size == 8 ? 3
+                                                            : 0;
+    const uint64_t origin = uint64_t{in.first} * size;
+    Bytes want = in.bytes;
+    std::vector<bool> touched(size ? want.size() / size : 0, false);
+    std::string code;
+    for (const auto& [offset, bytes] : out.runs) {
+        if (size == 0 || offset < origin || offset - origin > want.size() ||
+            bytes.size() > want.size() - (offset - origin)) {
+            code += runs_code("expect_bytes", seq + ", ", region, element0 + offset, bytes, true,
+                              false);
+            continue;
+        }
+        const uint64_t at = offset - origin;
+        std::copy(bytes.begin(), bytes.end(), want.begin() + static_cast<std::ptrdiff_t>(at));
+        for (uint64_t e = at / size; e < touched.size() && e * size < at + bytes.size(); ++e)
+            touched[e] = true;
+    }
+    for (std::size_t e = 0; e < touched.size(); ++e) {
+        if (!touched[e]) continue;
+        code += "    expect_element(s, " + seq + ", \"" + argument.name + "\", " +
+                std::to_string(region) + ", " + std::to_string(element0 + origin + e * size) +
+                ", " + std::to_string(in.first + e) + "u, " +
+                c_bytes(want.data() + e * size, size) + ", " + std::to_string(size) + ", " +
+                std::to_string(type) + ");\n";
+    }
+    return code;
+}
 
 // Where the plain caller arrays of a call go: element 0 of each at an offset
 // of a caller-array region. Arrays that overlapped in the host share the
@@ -393,10 +465,8 @@ std::string program(const ReplayOptions& o, const Capture& cap, const ReplayOutc
                                 " * sizeof(void*)));\n";
                     }
                 } else {
-                    for (const auto& [offset, bytes] : out.runs) {
-                        code += runs_code("expect_bytes", seq + ", ", region, element0 + offset,
-                                          bytes, true, false);
-                    }
+                    code +=
+                        elements_code(*in, out, row.arguments[out.argument], seq, region, element0);
                 }
             }
             last = code;

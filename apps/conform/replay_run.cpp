@@ -279,7 +279,7 @@ private:
                 block = std::make_shared<GuardedBlock>(hi > lo ? hi - lo : 1, Guard::after);
                 for (const ArrayIn& other : c.in) {
                     uint64_t s0, e0;
-                    if (other.argument >= c.arguments.size() ||
+                    if (other.argument >= c.arguments.size() || other.bytes.empty() ||
                         !extent(c, other.argument, other, s0, e0) || s0 >= hi || e0 <= lo)
                         continue;
                     std::memcpy(static_cast<unsigned char*>(block->data()) + (s0 - lo),
@@ -385,7 +385,7 @@ private:
         for (const auto& [offset, bytes] : out.runs) {
             if (offset < origin) continue;
             const uint64_t at = offset - origin;
-            if (at > want.size() || bytes.size() > want.size() - at) continue;
+            if (bytes.empty() || at > want.size() || bytes.size() > want.size() - at) continue;
             std::memcpy(want.data() + at, bytes.data(), bytes.size());
         }
         const std::size_t size = a.element_bytes ? a.element_bytes : 1;

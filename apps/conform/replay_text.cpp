@@ -96,12 +96,11 @@ std::string replay_value_text(const Value& v, const std::string& type) {
 std::string replay_call_text(const Call& call) {
     const RowInfo* row = row_of(call.ordinal);
     std::string s = row ? row->export_name : std::string("#").append(std::to_string(call.ordinal));
-    s += "(";
-    for (std::size_t i = 0; i < call.arguments.size(); ++i) {
-        const std::string type = row && i < row->arguments.size() ? row->arguments[i].type : "";
-        s += (i ? ", " : "") + replay_value_text(call.arguments[i], type);
+    std::vector<std::string> types;
+    if (row) {
+        for (const Argument& a : row->arguments) types.push_back(a.type);
     }
-    return s + ")";
+    return s + "(" + arguments_text(call, types, format_real) + ")";
 }
 
 std::vector<std::string> name_differences(uint8_t kind, uint32_t index, const Bytes& capture,

@@ -26,7 +26,10 @@ const std::vector<Tool>& tools() {
          "d5813 capture dump FILE [--export NAME] [--json]",
          "Prints a capture as a relay log: every call with its arguments and\n"
          "result, what the host wrote before it and what the library wrote\n"
-         "during it (record fields by name), and the caller arrays in and out.\n"
+         "during it (record fields by name), and the caller arrays in and out\n"
+         "(an argument array:i32[17], its elements by type, each changed one as\n"
+         "scales[2] = 5000 (was 0)). Text from the file that is not UTF-8 shows as\n"
+         "\\xNN.\n"
          "A torn tail (a capture cut short) is reported after the whole calls.\n"
          "  --export NAME  only the calls of this export (decorated name,\n"
          "                 C name or table key)\n",
@@ -43,11 +46,12 @@ const std::vector<Tool>& tools() {
          run_capture_stats},
         {"capture",
          "trim",
-         "d5813 capture trim FILE --calls A-B -o OUT [--json]",
-         "Writes the calls A to B (sequence numbers) as a capture of their own\n"
-         "that still replays: the memory as call A found it becomes the images,\n"
-         "and the calls before A that set the library's own state (registrations,\n"
-         "the current slot, the graph state) come first, flagged setup.\n",
+         "d5813 capture trim FILE --calls A-B|A-|N -o OUT [--json]",
+         "Writes the calls A to B (sequence numbers; A- to the end, N the one\n"
+         "call) as a capture of their own that still replays: the memory as call A\n"
+         "found it becomes the images, and the calls before A that set the\n"
+         "library's own state (registrations, the current slot, the graph state)\n"
+         "come first, flagged setup. OUT may not be FILE (by any path or link).\n",
          1,
          {"--calls", "-o"},
          run_capture_trim},
@@ -73,12 +77,20 @@ const std::vector<Tool>& tools() {
     return table;
 }
 
+// The exit statuses every subcommand of capture and record has.
+const char* kStatuses =
+    "\nExit status: 0 done (a capture with a torn tail included), 2 bad usage or a\n"
+    "file that cannot be used (not there, a directory, not a capture or record,\n"
+    "no such call or record, an output that is the input), 74 when the output\n"
+    "(standard output, or the file of -o) cannot be written. Each failure is one\n"
+    "line naming the file.\n";
+
 std::string group_help(const std::string& group) {
     std::string out = "Usage:\n";
     for (const Tool& t : tools()) {
         if (group == t.group) out += std::string("  ") + t.usage + "\n";
     }
-    return out + "\nd5813 " + group + " SUBCOMMAND --help describes each.\n";
+    return out + "\nd5813 " + group + " SUBCOMMAND --help describes each.\n" + kStatuses;
 }
 
 std::string* option_slot(ToolOptions& o, const std::string& flag) {
@@ -139,7 +151,8 @@ bool run_capture_tools(int argc, char** argv, int& status) {
             }
         }
         if (help) {
-            write_stdout(tool ? std::string("Usage: ") + tool->usage + "\n\n" + tool->text
+            write_stdout(tool ? std::string("Usage: ") + tool->usage + "\n\n" + tool->text +
+                                    kStatuses
                               : group_help(group));
             status = kStatusDone;
             return true;

@@ -1,7 +1,6 @@
 // d5813 capture dump, stats and trim.
-#include <charconv>
-#include <fstream>
 #include <map>
+#include <string_view>
 
 #include "capture_commands.h"
 #include "capture_text.h"
@@ -41,10 +40,10 @@ Json header_json(const Header& h) {
         {"system", h.os == 1 ? "windows" : "linux"},
         {"word_size", h.word_size},
         {"process_id", h.process_id},
-        {"host", h.host},
+        {"host", shown_text(h.host)},
         {"table_hash", hex32(h.table_hash)},
         {"table_matches", h.table_hash == this_table_hash()},
-        {"real_library", Json{{"path", h.real_path},
+        {"real_library", Json{{"path", shown_text(h.real_path)},
                               {"loaded", h.real_loaded},
                               {"bytes", h.real_size},
                               {"crc32", hex32(h.real_crc)},
@@ -55,8 +54,8 @@ Json header_json(const Header& h) {
 std::string header_text(const std::string& file, const Header& h) {
     std::string out = "capture " + file + ": format " + std::to_string(h.version) + ", " +
                       os_name(h) + ", process " + std::to_string(h.process_id) + "\n";
-    out += "  host     " + h.host + "\n";
-    out += "  library  " + h.real_path;
+    out += "  host     " + shown_text(h.host) + "\n";
+    out += "  library  " + shown_text(h.real_path);
     if (h.real_loaded) {
         out += " (" + std::to_string(h.real_size) + " bytes, crc32 " + hex32(h.real_crc);
         if (h.has_version) out += ", version " + std::to_string(h.real_version);
@@ -115,6 +114,7 @@ Json runs_json(const std::vector<Run>& runs, Memory& m) {
         m.apply(std::vector<Run>{r});
         Json fields = Json::array();
         for (const RunItem& i : name_run(r, m.region(r.kind, r.index), now ? &before : nullptr)) {
+            if (i.value == i.was) continue;  // written as it was
             fields.push_back(Json{{"field", i.where}, {"value", i.value}, {"was", i.was}});
         }
         list.push_back(Json{{"region", region_name(r.kind, r.index)},
@@ -133,6 +133,7 @@ std::string runs_text(const std::string& prefix, const char* who, const std::vec
         Bytes before = now ? *now : Bytes{};
         m.apply(std::vector<Run>{r});
         for (const RunItem& i : name_run(r, m.region(r.kind, r.index), now ? &before : nullptr)) {
+            if (i.value == i.was) continue;  // written as it was
             out += prefix + "  " + who + " " + region_name(r.kind, r.index) + " " + i.where +
                    " = " + i.value + (i.was.empty() ? "" : " (was " + i.was + ")") + "\n";
         }
@@ -140,14 +141,12 @@ std::string runs_text(const std::string& prefix, const char* who, const std::vec
     return out;
 }
 
-std::string array_in_text(const ArrayIn& a) {
-    if (a.kind == kArrayPointers) {
-        std::string s;
-        for (std::size_t i = 0; i < a.refs.size() && i < 8; ++i)
-            s += (i ? " " : "") + ref_text(a.refs[i]);
-        return s + (a.refs.size() > 8 ? " ..." : "");
+// The array in of argument i, if any.
+const ArrayIn* array_of(const Call& c, std::size_t i) {
+    for (const ArrayIn& a : c.in) {
+        if (a.argument == i) return &a;
     }
-    return hex_bytes(a.bytes.data(), a.bytes.size());
+    return nullptr;
 }
 
 }  // namespace
@@ -196,6 +195,15 @@ CommandResult run_capture_dump(const ToolOptions& o) {
         std::string args;
         Json args_json = Json::array();
         for (std::size_t i = 0; i < c.arguments.size(); ++i) {
+            const ArrayIn* in = array_of(c, i);
+            if (in && c.arguments[i].kind == kValuePointer &&
+                c.arguments[i].ref.kind == kRegionHost) {
+                // A caller array: its own notation, not unknown host memory.
+                const std::string a = array_argument_text(*in, arg_type(row, i));
+                args += (i ? ", " : "") + a;
+                args_json.push_back(a);
+                continue;
+            }
             args += (i ? ", " : "") + value_text(c.arguments[i], arg_type(row, i));
             args_json.push_back(value_json(c.arguments[i], arg_type(row, i)));
         }
@@ -205,7 +213,7 @@ CommandResult run_capture_dump(const ToolOptions& o) {
                                        ? row->arguments[a.argument].name
                                        : "arg" + std::to_string(a.argument);
             body += prefix + "  in  " + an + "[" + std::to_string(a.elements) +
-                    "]: " + array_in_text(a) + "\n";
+                    "]: " + array_in_text(a, arg_type(row, a.argument)) + "\n";
         }
         const std::string lib_text =
             (c.flags & kCallSetup) ? "" : runs_text(prefix, "lib ", c.library, m);
@@ -214,12 +222,9 @@ CommandResult run_capture_dump(const ToolOptions& o) {
             const std::string an = row && a.argument < row->arguments.size()
                                        ? row->arguments[a.argument].name
                                        : "arg" + std::to_string(a.argument);
-            for (const auto& [off, bytes] : a.runs)
-                out_text += prefix + "  out " + an + "+" + std::to_string(off) + ": " +
-                            hex_bytes(bytes.data(), bytes.size()) + "\n";
-            for (const auto& [element, ref] : a.changed)
-                out_text += prefix + "  out " + an + "[" + std::to_string(element) +
-                            "] = " + ref_text(ref) + "\n";
+            for (const std::string& line :
+                 array_out_lines(array_of(c, a.argument), a, an, arg_type(row, a.argument)))
+                out_text += prefix + "  out " + line + "\n";
         }
         m.register_slots(c);
         if (!shown) continue;
@@ -261,7 +266,7 @@ CommandResult run_capture_dump(const ToolOptions& o) {
     text += torn_text(cap);
     if (o.json) {
         Json doc = json_document("capture dump");
-        doc["file"] = o.positionals[0];
+        doc["file"] = shown_text(o.positionals[0]);
         doc["header"] = header_json(cap.header);
         doc["images"] = images;
         doc["calls"] = calls;
@@ -299,7 +304,7 @@ CommandResult run_capture_stats(const ToolOptions& o) {
     };
     if (o.json) {
         Json doc = json_document("capture stats");
-        doc["file"] = o.positionals[0];
+        doc["file"] = shown_text(o.positionals[0]);
         Json list = Json::array();
         for (const auto& [ordinal, n] : per) {
             list.push_back(Json{{"export", export_text(ordinal)},
@@ -341,15 +346,13 @@ CommandResult run_capture_trim(const ToolOptions& o) {
     CommandResult r;
     if (o.calls.empty()) return bad("capture trim", "missing --calls A-B");
     if (o.output.empty()) return bad("capture trim", "missing -o OUT");
-    const std::size_t dash = o.calls.find('-');
     uint64_t first = 0, last = 0;
-    const auto number = [](const std::string& s, uint64_t& v) {
-        const auto res = std::from_chars(s.data(), s.data() + s.size(), v);
-        return !s.empty() && res.ec == std::errc{} && res.ptr == s.data() + s.size();
-    };
-    if (dash == std::string::npos || !number(o.calls.substr(0, dash), first) ||
-        !number(o.calls.substr(dash + 1), last) || first == 0 || first > last)
-        return bad("capture trim", "--calls: expected A-B with 1 <= A <= B, got '" + o.calls + "'");
+    if (!parse_call_range(o.calls, first, last))
+        return bad("capture trim",
+                   "--calls: expected A-B, A- or N with 1 <= A <= B, got '" + o.calls + "'");
+    if (same_file(o.positionals[0], o.output))
+        return bad("capture trim", o.output + " is the input file " + o.positionals[0] +
+                                       ": write the trimmed capture to another");
     Capture cap;
     if (!read("capture trim", o.positionals[0], cap, r)) return r;
     Bytes out;
@@ -358,17 +361,18 @@ CommandResult run_capture_trim(const ToolOptions& o) {
     } catch (const CaptureError& e) {
         return bad("capture trim", e.what());
     }
-    std::ofstream file(o.output, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-    file.close();
-    if (!file) return bad("capture trim", "cannot write " + o.output);
+    // A failed write throws WriteError, naming the file: status 74.
+    write_file(o.output, std::string_view(reinterpret_cast<const char*>(out.data()), out.size()));
     const Capture trimmed = parse_capture(out);
     uint64_t calls = 0, setup = 0;
-    for (const Call& c : trimmed.calls) (c.flags & kCallSetup ? setup : calls)++;
+    for (const Call& c : trimmed.calls) {
+        (c.flags & kCallSetup ? setup : calls)++;
+        if (!(c.flags & kCallSetup)) last = c.sequence;  // "A-": the last call there is
+    }
     if (o.json) {
         Json doc = json_document("capture trim");
-        doc["file"] = o.positionals[0];
-        doc["output"] = o.output;
+        doc["file"] = shown_text(o.positionals[0]);
+        doc["output"] = shown_text(o.output);
         doc["first"] = first;
         doc["last"] = last;
         doc["calls"] = calls;

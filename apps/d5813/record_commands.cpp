@@ -56,7 +56,8 @@ bool load(const std::string& command, const std::string& path, const std::string
             return false;
         }
         data.resize(kRecordBytes);
-        out = {data, path, Json{{"file", path}, {"slot", nullptr}, {"at", nullptr}}, false};
+        out = {data, path, Json{{"file", shown_text(path)}, {"slot", nullptr}, {"at", nullptr}},
+               false};
         return true;
     }
     uint64_t slot = 0;
@@ -93,6 +94,7 @@ bool load(const std::string& command, const std::string& path, const std::string
     const Bytes* image =
         record >= 0 ? m.region(kRegionRecord, static_cast<uint32_t>(record)) : nullptr;
     const std::string when = at ? "as call " + std::to_string(*at) + " found it" : "at the end";
+    if (image && image->size() != kRecordBytes) image = nullptr;  // the reader holds none else
     if (!image) {
         error =
             command + ": slot " + std::to_string(slot) + " holds no record " + when + " in " + path;
@@ -102,7 +104,8 @@ bool load(const std::string& command, const std::string& path, const std::string
     out.text = "slot " + std::to_string(slot) + " (" +
                region_name(kRegionRecord, static_cast<uint32_t>(record)) + ") " + when + " in " +
                path;
-    out.json = Json{{"file", path}, {"slot", slot}, {"at", at ? Json(*at) : Json(nullptr)}};
+    out.json =
+        Json{{"file", shown_text(path)}, {"slot", slot}, {"at", at ? Json(*at) : Json(nullptr)}};
     out.capture = true;
     return true;
 }

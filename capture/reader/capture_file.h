@@ -134,7 +134,23 @@ struct Capture {
 Capture read_capture(const std::string& path);
 Capture parse_capture(Bytes data);
 bool is_capture(const Bytes& data);
+// The bytes of a file (a UTF-8 path); CaptureError with the reason when it
+// cannot be read (a directory, a file that is not there), which the caller
+// puts after the path.
 Bytes read_file(const std::string& path);
+
+// Whether two paths name the same file: device and inode on POSIX, volume
+// serial number and file ID on Windows. False when either cannot be opened.
+bool same_file(const std::string& a, const std::string& b);
+
+// The size of a region of that kind (0: none has images), and whether its
+// number can be one (a single library area is number 0).
+uint32_t region_bytes(uint8_t kind);
+bool region_index_valid(uint8_t kind, uint32_t index);
+
+// A range of calls by sequence number: "A-B", "A-" (to the end: last is
+// UINT64_MAX) or "N", numbers from 1. False for anything else.
+bool parse_call_range(const std::string& text, uint64_t& first, uint64_t& last);
 
 // The regions' contents and the slots' records as a replay would have them.
 struct Memory {

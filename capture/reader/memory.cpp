@@ -21,7 +21,9 @@ void Memory::apply(const std::vector<Run>& runs) {
         auto found = regions.find({r.kind, r.index});
         if (found == regions.end()) continue;
         Bytes& b = found->second;
-        if (r.offset > b.size() || r.bytes.size() > b.size() - r.offset) continue;
+        // An empty run changes nothing (and its bytes have no address).
+        if (r.bytes.empty() || r.offset > b.size() || r.bytes.size() > b.size() - r.offset)
+            continue;
         std::memcpy(b.data() + r.offset, r.bytes.data(), r.bytes.size());
     }
 }

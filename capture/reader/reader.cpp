@@ -1,9 +1,6 @@
 // Reading the frames of a capture file.
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "capture_file.h"
 
@@ -106,6 +103,9 @@ Header parse_header(Cursor& c) {
     h.real_version = static_cast<int32_t>(c.u32());
     h.real_path = c.text();
     h.host = c.text();
+    if (h.word_size != 4 && h.word_size != 8)
+        throw CaptureError("a header of word size " + std::to_string(h.word_size));
+    if (h.os != 1 && h.os != 2) throw CaptureError("a header of system " + std::to_string(h.os));
     return h;
 }
 
@@ -114,7 +114,16 @@ Image parse_image(Cursor& c) {
     im.kind = c.u8();
     im.index = c.u32();
     const uint32_t size = c.u32();
-    if (size > kMaxBodyBytes) throw CaptureError("image larger than any region");
+    const uint32_t want = region_bytes(im.kind);
+    if (want == 0)
+        throw CaptureError("an image of region kind " + std::to_string(im.kind) +
+                           ", which has none");
+    if (!region_index_valid(im.kind, im.index))
+        throw CaptureError("an image of region kind " + std::to_string(im.kind) + " number " +
+                           std::to_string(im.index) + ", which is none");
+    if (size != want)
+        throw CaptureError("an image of " + std::to_string(size) + " bytes of a region of " +
+                           std::to_string(want));
     im.address = c.u64();
     im.bytes.assign(size, 0);
     const uint32_t runs = c.count(8);
@@ -123,7 +132,7 @@ Image parse_image(Cursor& c) {
         const uint32_t len = c.u32();
         if (off > size || len > size - off) throw CaptureError("image run outside the region");
         const Bytes b = c.bytes(len);
-        std::memcpy(im.bytes.data() + off, b.data(), len);
+        if (len != 0) std::memcpy(im.bytes.data() + off, b.data(), len);
     }
     return im;
 }
@@ -155,6 +164,9 @@ Call parse_call(Cursor& c) {
             if (bytes > kMaxBodyBytes) throw CaptureError("array beyond the frame");
             a.bytes = c.bytes(static_cast<std::size_t>(bytes));
         }
+        if (a.argument >= k.arguments.size())
+            throw CaptureError("an array of argument " + std::to_string(a.argument) +
+                               " of a call with " + std::to_string(k.arguments.size()));
         k.in.push_back(std::move(a));
     }
     k.result = get_value(c);
@@ -164,6 +176,9 @@ Call parse_call(Cursor& c) {
         ArrayOut a;
         a.argument = c.u8();
         a.kind = c.u8();
+        if (a.argument >= k.arguments.size())
+            throw CaptureError("an array of argument " + std::to_string(a.argument) +
+                               " of a call with " + std::to_string(k.arguments.size()));
         const uint32_t entries = c.count(5);
         for (uint32_t e = 0; e < entries; ++e) {
             if (a.kind == kArrayPointers) {
@@ -181,21 +196,27 @@ Call parse_call(Cursor& c) {
 
 }  // namespace
 
-// A file that cannot be read gives the system's reason alone: each caller
-// names the path, once.
-Bytes read_file(const std::string& path) {
-    std::error_code ec;
-    // Said as such: elsewhere a directory opens and fails its first read,
-    // on Windows it does not open ("Permission denied").
-    if (std::filesystem::is_directory(path, ec)) throw CaptureError(std::strerror(EISDIR));
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw CaptureError(errno != 0 ? std::strerror(errno) : "cannot open it");
-    try {
-        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::ios_base::failure&) {
-        // The stream's buffer throws on a read that fails.
-        throw CaptureError(errno != 0 ? std::strerror(errno) : "a read failed");
+uint32_t region_bytes(uint8_t kind) {
+    switch (kind) {
+        case kRegionRecord: return kRecordBytes;
+        case kRegionMix: return kMixBytes;
+        case kRegionGraph: return kGraphBytes;
+        case kRegionMatrix: return kMatrixBytes;
+        case kRegionSearch: return kSearchBytes;
+        case kRegionCapa: return kCapaBytes;
+        default: return 0;
+    }
+}
+
+bool region_index_valid(uint8_t kind, uint32_t index) {
+    switch (kind) {
+        case kRegionRecord:
+        case kRegionCapa: return true;
+        case kRegionSearch: return index < kSearchAreas;
+        case kRegionMix:
+        case kRegionGraph:
+        case kRegionMatrix: return index == 0;
+        default: return false;
     }
 }
 
@@ -259,6 +280,7 @@ Capture parse_capture(Bytes data) {
                     break;
                 default: throw CaptureError("unknown frame type " + std::to_string(f.type));
             }
+            if (!c.done()) throw CaptureError("bytes after the frame's last field");
         } catch (const CaptureError& e) {
             if (cap.frames.empty()) throw;
             torn(std::string("a damaged frame: ") + e.what());

@@ -131,7 +131,7 @@ std::vector<NamedChange> name_record_bytes(const std::vector<uint8_t>& record,
             if (f.offset > at) to = std::min(to, f.offset);
         }
         if (at < kEventFirst) to = std::min(to, kEventFirst);
-        raw(at, to, "+" + std::to_string(at));
+        raw(at, to, std::string("+").append(std::to_string(at)));
         at = to;
     }
     return out;

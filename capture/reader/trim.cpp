@@ -183,10 +183,11 @@ Bytes trim_capture(const Capture& cap, uint64_t first, uint64_t last) {
     if (begin == cap.frames.size()) throw CaptureError("no call in the range");
     // A pre-frame of the first call (an image of a region new with it) is in
     // the memory already.
-    Bytes out(std::begin(kMagic), std::end(kMagic));
+    // The magic and the header, which the file begins with (one copy: an
+    // insert after the 8 bytes of the magic draws GCC 12's -Warray-bounds).
     const Frame& header = cap.frames[0];
-    out.insert(out.end(), cap.raw.begin() + static_cast<std::ptrdiff_t>(header.offset),
-               cap.raw.begin() + static_cast<std::ptrdiff_t>(header.offset + header.bytes));
+    Bytes out(cap.raw.begin(),
+              cap.raw.begin() + static_cast<std::ptrdiff_t>(header.offset + header.bytes));
     for (const auto& [key, bytes] : m.regions) {
         Image im{key.first, key.second, m.addresses[key], bytes};
         const Bytes f = encode_image(im);

@@ -14,6 +14,51 @@ std::string hex64(uint64_t v) {
     return "0x" + s;
 }
 
+std::string shown_text(const std::string& text) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        // The length of a well-formed sequence at i (RFC 3629), or 0.
+        std::size_t len = 0;
+        if (c >= 0x20 && c < 0x7f) {
+            len = 1;
+        } else if (c >= 0xc2 && c <= 0xdf) {
+            len = 2;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            len = 3;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            len = 4;
+        }
+        if (len > 1) {
+            if (i + len > n) {
+                len = 0;
+            } else {
+                // The second byte's range rules out overlong forms, surrogates
+                // and code points past U+10FFFF.
+                const unsigned char lo = c == 0xe0 ? 0xa0 : c == 0xf0 ? 0x90 : 0x80;
+                const unsigned char hi = c == 0xed ? 0x9f : c == 0xf4 ? 0x8f : 0xbf;
+                if (p[i + 1] < lo || p[i + 1] > hi) len = 0;
+                for (std::size_t k = 2; len != 0 && k < len; ++k) {
+                    if (p[i + k] < 0x80 || p[i + k] > 0xbf) len = 0;
+                }
+            }
+        }
+        if (len == 0) {
+            out += "\\x";
+            out += digits[c >> 4];
+            out += digits[c & 15];
+            ++i;
+            continue;
+        }
+        out.append(text, i, len);
+        i += len;
+    }
+    return out;
+}
+
 std::string region_name(uint8_t kind, uint32_t index) {
     switch (kind) {
         case kRegionNull: return "null";
@@ -31,7 +76,7 @@ std::string ref_text(const Ref& ref) {
     if (ref.kind == kRegionNull) return "null";
     if (ref.kind == kRegionHost) return "host:" + hex64(ref.raw);
     std::string s = region_name(ref.kind, ref.index);
-    if (ref.offset != 0) s += "+" + std::to_string(ref.offset);
+    if (ref.offset != 0) s.append("+").append(std::to_string(ref.offset));
     return s;
 }
 
@@ -54,6 +99,35 @@ std::string value_text(const Value& v, const std::string& type, std::string (*re
         case kValuePointer: return ref_text(v.ref);
         default: return "";
     }
+}
+
+std::string array_argument_text(const ArrayIn& in, const std::string& type) {
+    const bool typed =
+        type == "i16*" || type == "i32*" || type == "f64*" || type == "ptr*" || type == "f64**";
+    std::string s =
+        "array:" + (typed ? type.substr(0, type.size() - 1) : std::string("byte")) + "[";
+    if (in.first == 0) return s + std::to_string(in.elements) + "]";
+    return s + std::to_string(in.first) + ".." +
+           std::to_string(uint64_t{in.first} + in.elements - (in.elements ? 1 : 0)) + "]";
+}
+
+std::string argument_text(const Call& call, std::size_t i, const std::string& type,
+                          std::string (*real)(double)) {
+    const Value& v = call.arguments[i];
+    if (v.kind == kValuePointer && v.ref.kind == kRegionHost) {
+        for (const ArrayIn& a : call.in) {
+            if (a.argument == i) return array_argument_text(a, type);
+        }
+    }
+    return value_text(v, type, real);
+}
+
+std::string arguments_text(const Call& call, const std::vector<std::string>& types,
+                           std::string (*real)(double)) {
+    std::string s;
+    for (std::size_t i = 0; i < call.arguments.size(); ++i)
+        s += (i ? ", " : "") + argument_text(call, i, i < types.size() ? types[i] : "", real);
+    return s;
 }
 
 }  // namespace d5813_capture

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "session.h"
+#include "value_text.h"
 
 namespace {
 
@@ -128,6 +129,50 @@ TEST(CaptureFile, TrimReplaysTheMemoryOfItsRange) {
     }
     EXPECT_THROW(trim_capture(whole, n + 1, n + 2), CaptureError);
     EXPECT_THROW(trim_capture(whole, 5, 4), CaptureError);
+}
+
+TEST(CaptureFile, CallRangesTakeTheFormsOfTheReplayAndTheTrim) {
+    struct Case {
+        const char* text;
+        bool ok;
+        uint64_t first, last;
+    };
+    const Case cases[] = {
+        {"5-9", true, 5, 9},  {"5-", true, 5, UINT64_MAX},
+        {"7", true, 7, 7},    {"3-3", true, 3, 3},
+        {"0-4", false, 0, 0}, {"0", false, 0, 0},
+        {"9-5", false, 0, 0}, {"-5", false, 0, 0},
+        {"", false, 0, 0},    {"1-x", false, 0, 0},
+        {"+3", false, 0, 0},  {"1--2", false, 0, 0},
+        {" 3", false, 0, 0},  {"99999999999999999999", false, 0, 0},
+    };
+    for (const Case& k : cases) {
+        uint64_t first = 0, last = 0;
+        ASSERT_EQ(parse_call_range(k.text, first, last), k.ok) << k.text;
+        if (!k.ok) continue;
+        EXPECT_EQ(first, k.first) << k.text;
+        EXPECT_EQ(last, k.last) << k.text;
+    }
+}
+
+TEST(CaptureFile, TextThatIsNotUtf8IsShownEscaped) {
+    struct Case {
+        const char* what;
+        std::string in, shown;
+    };
+    const Case cases[] = {
+        {"ASCII", "/tmp/host", "/tmp/host"},
+        {"two, three and four bytes", "Gr\xc3\xb6\xc3\x9f\xe6\xb8\xac\xf0\x9f\x98\x80",
+         "Gr\xc3\xb6\xc3\x9f\xe6\xb8\xac\xf0\x9f\x98\x80"},
+        {"CP1252", "Gr\xf6\xdf-e", "Gr\\xf6\\xdf-e"},
+        {"overlong", "\xc0\x80", "\\xc0\\x80"},
+        {"a surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+        {"past U+10FFFF", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+        {"cut short", "a\xe6\xb8", "a\\xe6\\xb8"},
+        {"control characters", std::string("a\nb\0c", 5), "a\\x0ab\\x00c"},
+        {"a lone continuation", "\x80", "\\x80"},
+    };
+    for (const Case& k : cases) EXPECT_EQ(shown_text(k.in), k.shown) << k.what;
 }
 
 }  // namespace

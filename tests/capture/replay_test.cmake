@@ -3,7 +3,8 @@
 # real one, replayed against the real library and against mutants with one
 # planted fault each.
 #   cmake -DCONFORM=<d5813-conform> -DEXE=<d5813> -DHOST=<replay_host>
-#         -DCAPTURE=<capture library> -DREAL=<real library> -DWORK=<directory>
+#         -DPROOF_HOST=<proof_host> -DCAPTURE=<capture library> -DREAL=<real library>
+#         -DWORK=<directory>
 #         -DPYTHON=<python3> -DMUTANTS=<name=file|...> [-DEMULATOR=<a|b>]
 #         -P replay_test.cmake
 cmake_minimum_required(VERSION 3.20)
@@ -21,10 +22,12 @@ get_filename_component(_exe_name ${EXE} NAME)
 get_filename_component(_host_name ${HOST} NAME)
 if(_exe_name MATCHES "[.]exe$")
   # The capture DLL beside the hosts, the real one beside it under its own name.
-  file(COPY ${EXE} ${HOST} ${CAPTURE} DESTINATION ${WORK})
+  file(COPY ${EXE} ${HOST} ${PROOF_HOST} ${CAPTURE} DESTINATION ${WORK})
   file(COPY_FILE ${REAL} ${WORK}/DATA5813.real.dll)
   set(_d5813 ${WORK}/${_exe_name})
   set(_host ${WORK}/${_host_name})
+  get_filename_component(_proof_host_name ${PROOF_HOST} NAME)
+  set(_proof_host ${WORK}/${_proof_host_name})
   set(_env "")
 else()
   file(MAKE_DIRECTORY ${WORK}/lib)
@@ -32,6 +35,7 @@ else()
   file(COPY_FILE ${REAL} ${WORK}/lib/libDATA5813.real.so)
   set(_d5813 ${EXE})
   set(_host ${HOST})
+  set(_proof_host ${PROOF_HOST})
   set(_env LD_LIBRARY_PATH=${WORK}/lib)
 endif()
 
@@ -76,12 +80,17 @@ endfunction()
 
 capture(demo.d5813cap ${_d5813} demo)
 capture(host.d5813cap ${_host})
+capture(proof.d5813cap ${_proof_host})
 calls_of(demo.d5813cap _demo_calls)
 
 # The real library agrees with its own session, call for call.
 replay(0 --replay demo.d5813cap ${REAL})
 expect("\nreplayed ${_demo_calls} calls, 0 skipped: every call agrees\n")
 replay(0 --replay host.d5813cap ${REAL} --json host.json)
+# Without a LIBRARY, from the build tree: the library the build made (in
+# the tree's src/, or beside the program on Windows).
+replay(0 --replay host.d5813cap)
+expect("\nreplayed 23 calls, 0 skipped: every call agrees\n")
 expect("\nreplayed 23 calls, 0 skipped: every call agrees\n")
 
 # Each fault at the host's call that reaches it, named; the calls before it agree.
@@ -120,7 +129,7 @@ replay(0 --replay demo.d5813cap ${MUTANT_distance_order} --calls 1-${_before})
 expect("\nreplayed ${_before} calls, 0 skipped: every call agrees\n")
 # A library that ends the process inside a call.
 replay(1 --replay demo.d5813cap ${MUTANT_exit_in_call})
-expect("\ndivergence at call [0-9]+, thread 1: _dg_saGetSpectralAtt@4\\(host:0x[0-9a-f]+\\)\n  ended: exit status 0 during the call\n")
+expect("\ndivergence at call [0-9]+, thread 1: _dg_saGetSpectralAtt@4\\(array:f64\\[4\\]\\)\n  ended: exit status 0 during the call\n")
 
 # A range: the library's state from the setup calls, the memory as the
 # range's first call found it.
@@ -158,6 +167,63 @@ replay(3 --replay ${CMAKE_CURRENT_LIST_FILE} ${REAL})
 expect("cannot replay [^\n]*: not a capture file")
 replay(3 --replay host.d5813cap ${WORK}/no-such-library)
 expect("cannot load [^\n]*no-such-library")
+# A bare name found nowhere: where the replay looked.
+replay(3 --replay host.d5813cap no-such-library)
+expect("\nd5813-conform: no no-such-library beside this program, in its ../lib or its build tree's ../src, nor on the loader path")
+
+# No report overwrites what the replay reads: the capture by its name,
+# another path to it, a symbolic and a hard link, and the library. Status 2,
+# one line, the file as it was.
+file(COPY_FILE ${WORK}/host.d5813cap ${WORK}/keep.d5813cap)
+file(CREATE_LINK keep.d5813cap ${WORK}/keep-symlink.d5813cap SYMBOLIC)
+file(CREATE_LINK ${WORK}/keep.d5813cap ${WORK}/keep-hardlink.d5813cap)
+get_filename_component(_real_name ${REAL} NAME)
+file(COPY_FILE ${REAL} ${WORK}/keep-${_real_name})
+file(SHA256 ${WORK}/keep.d5813cap _keep_sum)
+file(SHA256 ${WORK}/keep-${_real_name} _keep_lib_sum)
+foreach(_case "--json|keep.d5813cap|capture" "--junit|./keep.d5813cap|capture"
+              "--reproducer|keep-symlink.d5813cap|capture" "--json|keep-hardlink.d5813cap|capture"
+              "--junit|keep-${_real_name}|library")
+  string(REPLACE "|" ";" _case "${_case}")
+  list(GET _case 0 _flag)
+  list(GET _case 1 _file)
+  list(GET _case 2 _input)
+  replay(2 --replay keep.d5813cap ${WORK}/keep-${_real_name} ${_flag} ${_file})
+  string(REGEX REPLACE "[.]" "[.]" _file_re "${_file}")
+  if(NOT _err MATCHES "^d5813-conform: ${_flag} ${_file_re} is the ${_input} [^\n]+: write it to another file\r?\n$"
+     OR NOT _out STREQUAL "")
+    fail("not the one line naming the ${_input}")
+  endif()
+  file(SHA256 ${WORK}/keep.d5813cap _sum)
+  file(SHA256 ${WORK}/keep-${_real_name} _lib_sum)
+  if(NOT _sum STREQUAL _keep_sum OR NOT _lib_sum STREQUAL _keep_lib_sum)
+    fail("an input was written")
+  endif()
+endforeach()
+
+# A replay that compared no call is no pass: a capture made with no real
+# library, every call skipped. Status 4, in the JSON and JUnit reports too.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env ${_env} D5813_REAL=${WORK}/none
+                        D5813_CAPTURE=nolib.d5813cap ${_emulator} ${_d5813} scales 1000000
+                WORKING_DIRECTORY ${WORK} OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
+replay(4 --replay nolib.d5813cap ${REAL} --json nolib.json --junit nolib.xml)
+expect("\nreplayed 0 calls, 2 skipped: no call was compared, which is no pass\n")
+if(_out MATCHES "every call agrees")
+  fail("a replay of skipped calls agrees")
+endif()
+execute_process(COMMAND ${PYTHON} -c [[
+import json, sys
+r = json.load(open(sys.argv[1]))
+assert r["result"] == "compared nothing" and r["replayed"] == 0 and r["skipped"] == 2, r
+import xml.dom.minidom as m
+f = m.parse(sys.argv[2]).getElementsByTagName("failure")
+assert len(f) == 1 and f[0].getAttribute("message") == "compared nothing", f
+]] ${WORK}/nolib.json ${WORK}/nolib.xml RESULT_VARIABLE _py ERROR_VARIABLE _err)
+if(NOT _py EQUAL 0)
+  message(FATAL_ERROR "nolib.json: ${_err}")
+endif()
+# The same for a range whose calls were all skipped: a trimmed capture.
+replay(4 --replay nolib.d5813cap ${REAL} --calls 2)
 
 # Another export table: replayed by ordinal, with a note; a call of an
 # ordinal this runner's table lacks cannot be replayed. (The header's
@@ -233,7 +299,8 @@ set(_libs "")
 if(LIBS)
   set(_libs -l${LIBS})
 endif()
-foreach(_case "field_off|host|7|1" "distance_order|demo|[0-9]+|1" "crash_on_input|host|13|crash")
+foreach(_case "field_off|host|7|1" "distance_order|demo|[0-9]+|1" "crash_on_input|host|13|crash"
+              "spectral_order|proof|[0-9]+|1")
   string(REPLACE "|" ";" _case "${_case}")
   list(GET _case 0 _name)
   list(GET _case 1 _capture)
@@ -258,6 +325,9 @@ foreach(_case "field_off|host|7|1" "distance_order|demo|[0-9]+|1" "crash_on_inpu
     endif()
   elseif(NOT _rc EQUAL 1 OR NOT _out MATCHES "\ncall [0-9]+: [^\n]+ in the capture, [^\n]+ here\nthe library differs from the capture\n")
     fail("against the mutant, status ${_rc}: the divergence is not shown")
+  elseif(_name STREQUAL "spectral_order" AND NOT _out MATCHES "\ncall [0-9]+: att\\[[0-3]\\]: [^\n]+ in the capture")
+    # A caller array's element by its name and index, as the replay names it.
+    fail("against the mutant, the array's element is not named")
   endif()
   execute_process(COMMAND ${_emulator} ${_exe} ${REAL} RESULT_VARIABLE _rc
                   OUTPUT_VARIABLE _out ERROR_VARIABLE _err)

@@ -104,6 +104,14 @@ if(NOT _rc MATCHES "^[01]$")
   fail("exit status ${_rc}")
 endif()
 
+# The help pages give the exit statuses.
+foreach(_page "capture" "record" "capture|trim" "record|show")
+  string(REPLACE "|" ";" _args "${_page}")
+  run(help -- ${_args} --help)
+  expect_rc(0)
+  expect_out("\nExit status: 0 done [^\n]*, 2 bad usage[^.]*74 when the output")
+endforeach()
+
 # Reading the capture: the relay log, with host writes by field.
 run(dump -- capture dump demo.d5813cap)
 expect_rc(0)
@@ -114,6 +122,20 @@ expect_out("\n([0-9]+) t1 Call _d_SetAddr5813@16\\(0, record#0, host:0x[0-9a-f]+
 expect_out("\n([0-9]+) t1  lib  record#0 logdata@27652 = 0x[0-9a-f]+ \\(was 0x00000000\\)\n")
 expect_out("\n([0-9]+) t1  host record#0 ior@26720 = 1467700 \\(was 0\\)\n")
 expect_out("\n([0-9]+) t1 Ret  _d2_mcond_wavelen@12\\(\\) retval=1310\n")
+# Caller arrays in a notation of their own, their elements by type, doubles
+# as values; host writes that change nothing are left out.
+expect_out("\n([0-9]+) t1 Call _d2_distrange@8\\(500000, array:i32\\[17\\]\\)\n")
+expect_out("\n([0-9]+) t1  out scales\\[0\\] = 50000 \\(was 0\\)\n")
+expect_out("\n([0-9]+) t1 Call _dg_saGetSpectralAtt@4\\(array:f64\\[4\\]\\)\n")
+expect_out("\n([0-9]+) t1  out att\\[1\\] = 0[.][0-9]+ \\(was 0\\)\n")
+string(REGEX MATCHALL " = [^\n]* \\(was [^\n]*\\)\n" _writes "${_out}")
+foreach(_write IN LISTS _writes)
+  string(REGEX REPLACE "^ = (.*) \\(was (.*)\\)\n$" "\\1" _value "${_write}")
+  string(REGEX REPLACE "^ = (.*) \\(was (.*)\\)\n$" "\\2" _was "${_write}")
+  if(_value STREQUAL _was)
+    fail("a write that changes nothing is shown: ${_write}")
+  endif()
+endforeach()
 if(_out MATCHES "torn tail")
   fail("a whole capture reported torn")
 endif()
@@ -139,6 +161,43 @@ endif()
 run(trim -- capture trim demo.d5813cap --calls 100-120 -o trim.d5813cap)
 expect_rc(0)
 expect_out("^wrote trim.d5813cap: calls 100-120 \\(21 calls after [0-9]+ setup calls and [0-9]+ images\\), ")
+# Every form of --calls the replay takes: A-B, A- and N.
+run(trim_open -- capture trim demo.d5813cap --calls 700- -o trim-open.d5813cap)
+expect_rc(0)
+expect_out("^wrote trim-open.d5813cap: calls 700-${_calls} \\(([0-9]+) calls after ")
+run(trim_one -- capture trim demo.d5813cap --calls 300 -o trim-one.d5813cap)
+expect_rc(0)
+expect_out("^wrote trim-one.d5813cap: calls 300-300 \\(1 calls after ")
+foreach(_bad 0 5-3 -5 x 3-x)
+  run(trim_bad -- capture trim demo.d5813cap --calls ${_bad} -o bad.d5813cap)
+  expect_rc(2)
+endforeach()
+# The output never overwrites the input: by its name, another path to it, a
+# symbolic and a hard link. Status 2, one line, the input as it was.
+file(CREATE_LINK demo.d5813cap ${WORK}/demo-symlink.d5813cap SYMBOLIC)
+file(CREATE_LINK ${WORK}/demo.d5813cap ${WORK}/demo-hardlink.d5813cap)
+file(SHA256 ${WORK}/demo.d5813cap _demo_sum)
+foreach(_out_file demo.d5813cap ./demo.d5813cap demo-symlink.d5813cap demo-hardlink.d5813cap)
+  run(trim_onto_input -- capture trim demo.d5813cap --calls 1-5 -o ${_out_file})
+  expect_rc(2)
+  string(REGEX REPLACE "[.]" "[.]" _re "${_out_file}")
+  if(NOT _err MATCHES "^d5813: capture trim: ${_re} is the input file demo[.]d5813cap: [^\n]+\r?\n$")
+    fail("not the one line naming the input")
+  endif()
+  file(SHA256 ${WORK}/demo.d5813cap _sum)
+  if(NOT _sum STREQUAL _demo_sum)
+    fail("the input was written")
+  endif()
+endforeach()
+file(REMOVE ${WORK}/demo-symlink.d5813cap ${WORK}/demo-hardlink.d5813cap)
+# A write that fails is status 74, as every failed write, the file named.
+if(EXISTS /dev/full AND NOT _exe_name MATCHES "[.]exe$")
+  run(trim_full -- capture trim demo.d5813cap --calls 1-5 -o /dev/full)
+  expect_rc(74)
+  if(NOT _err MATCHES "^d5813: cannot write '/dev/full': ")
+    fail("the failed write does not name the file")
+  endif()
+endif()
 run(trim_dump -- capture dump trim.d5813cap)
 expect_rc(0)
 expect_out("Call _d_SetAddr5813@16\\(3, record#3, [^\n]*\\) \\[setup\\]\n")
@@ -149,11 +208,20 @@ if(_out MATCHES "\n000121 ")
 endif()
 
 # A capture cut short inside a frame: its whole calls, and the torn tail.
-file(SIZE ${WORK}/demo.d5813cap _size)
-math(EXPR _keep "${_size} * 3 / 5")
-execute_process(COMMAND ${PYTHON} -c
-  "import sys; d = open(sys.argv[1], 'rb').read(); open(sys.argv[2], 'wb').write(d[:int(sys.argv[3])])"
-  ${WORK}/demo.d5813cap ${WORK}/torn.d5813cap ${_keep} RESULT_VARIABLE _py)
+# The cut lies halfway into the frame at three fifths of the file, found
+# from the frames' lengths: where three fifths falls depends on the paths
+# in the header.
+execute_process(COMMAND ${PYTHON} -c [[
+import struct, sys
+d = open(sys.argv[1], 'rb').read()
+at = 8
+while True:
+    end = at + 8 + struct.unpack_from('<I', d, at)[0]
+    if end > len(d) * 3 // 5:
+        break
+    at = end
+open(sys.argv[2], 'wb').write(d[:(at + end) // 2])
+]] ${WORK}/demo.d5813cap ${WORK}/torn.d5813cap RESULT_VARIABLE _py)
 if(NOT _py EQUAL 0)
   message(FATAL_ERROR "cannot cut the capture")
 endif()
@@ -163,9 +231,7 @@ expect_out("^capture torn.d5813cap: ([0-9]+) calls, ")
 if(NOT _match LESS _calls OR _match LESS 100)
   fail("${_match} whole calls of ${_calls}")
 endif()
-# Where 3/5 falls depends on the paths in the header: inside a frame's body
-# or inside its length.
-expect_out("\ntorn tail at byte [0-9]+: [0-9]+ bytes skipped \\(a frame (of [0-9]+ bytes cut short after [0-9]+ of them|cut short in its length)\\)\n")
+expect_out("\ntorn tail at byte [0-9]+: [0-9]+ bytes skipped \\(a frame of [0-9]+ bytes cut short after [0-9]+ of them\\)\n")
 
 # Records by field, from the capture at a call and as a raw image.
 run(record_show -- record show demo.d5813cap --slot 2 --at 300)
