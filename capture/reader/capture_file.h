@@ -70,6 +70,10 @@ struct Call {
     uint32_t thread = 0;
     uint64_t start_ns = 0;  // since the capture began
     uint32_t duration_ns = 0;
+    // False for a call the capture ends in: its frame was written before it
+    // ran and it never returned (the host ended inside it). The fields from
+    // result on are then empty.
+    bool returned = true;
     std::vector<Run> host;  // what the host wrote since the previous call
     std::vector<Value> arguments;
     std::vector<ArrayIn> in;
@@ -163,6 +167,8 @@ Bytes trim_capture(const Capture& capture, uint64_t first, uint64_t last);
 // Frame encoding, for trim and for tests that build captures.
 Bytes frame(const Bytes& body);
 Bytes encode_image(const Image& image);
-Bytes encode_call(const Call& call);
+// A call as the frames of a file of the given format version: one frame
+// (version 1), or the call's frame and, when it returned, its return frame.
+Bytes encode_call(const Call& call, uint16_t version = kFormatVersion);
 
 }  // namespace d5813_capture

@@ -35,10 +35,21 @@ TEST(CaptureFile, CutInsideAFrameKeepsTheWholeCallsAndReportsTheTail) {
     ASSERT_FALSE(whole.calls.empty());
     const Frame& last = last_call_frame(whole);
     ASSERT_EQ(last.offset + last.bytes, whole.raw.size());  // the session ends with a call
-    // Every cut inside the last frame: in its length, its body, its checksum.
+    // The call's frame, written before it ran, then its return frame.
+    const uint64_t returns_at = last.offset + kFrameOverhead + load_le(&whole.raw[last.offset], 4);
+    ASSERT_LT(returns_at, last.offset + last.bytes);
+    // Every cut inside the last call's frames: in a length, a body, a checksum.
     for (uint64_t keep = last.offset + 1; keep < last.offset + last.bytes; ++keep) {
         Bytes cut(whole.raw.begin(), whole.raw.begin() + static_cast<std::ptrdiff_t>(keep));
         const Capture c = parse_capture(std::move(cut));
+        if (keep == returns_at) {
+            // Between the two: a call the host ended inside, not a tail.
+            ASSERT_EQ(c.calls.size(), whole.calls.size());
+            EXPECT_FALSE(c.calls.back().returned);
+            EXPECT_TRUE(c.calls.back().library.empty() && c.calls.back().out.empty());
+            EXPECT_FALSE(c.torn.has_value());
+            continue;
+        }
         ASSERT_EQ(c.calls.size(), whole.calls.size() - 1) << keep;
         ASSERT_TRUE(c.torn.has_value()) << keep;
         EXPECT_EQ(c.torn->offset, last.offset) << keep;
