@@ -186,6 +186,25 @@ uint32_t put_byte_changes(Buffer& f, const ArrayExtent& a, unsigned char* was,
     return entries;
 }
 
+// was, the array as the call left it, is the base of the next call's delta.
+void keep_image(int i, const ArrayExtent& a, const unsigned char* was) {
+    const std::size_t bytes = static_cast<std::size_t>(a.elements) * a.size;
+    LastImage& last = g_last[g_ordinal][i];
+    if (last.capacity < bytes) {
+        os::release(last.bytes);
+        last = LastImage{};
+        last.bytes = static_cast<unsigned char*>(os::allocate(bytes));
+        if (!last.bytes) return;
+        last.capacity = bytes;
+    }
+    std::memcpy(last.bytes, was, bytes);
+    last.base = a.base;
+    last.first = a.first;
+    last.elements = a.elements;
+    last.size = a.size;
+    last.valid = true;
+}
+
 }  // namespace
 
 void plan_arrays(int ordinal, const Arguments& args, bool forwarded, uint8_t& flags) {
@@ -278,6 +297,8 @@ void put_arrays_in(Buffer& f) {
     f.patch32(count_at, count);
 }
 
+// An array the call left as it found it has no entry: the readers take it
+// as unchanged.
 void put_arrays_out(Buffer& f) {
     Session& s = g_session;
     const std::size_t count_at = f.size();
@@ -288,6 +309,7 @@ void put_arrays_out(Buffer& f) {
         if (!a.active || s.scratch.failed()) continue;
         unsigned char* was = s.scratch.at(a.scratch_at);
         const auto* now = reinterpret_cast<const unsigned char*>(a.base);
+        const std::size_t entry_at = f.size();
         f.u8(static_cast<uint8_t>(i));
         f.u8(a.pointers ? kArrayPointers : kArrayBytes);
         const std::size_t entries_at = f.size();
@@ -308,23 +330,11 @@ void put_arrays_out(Buffer& f) {
             each_range(a, [&](std::size_t from, std::size_t to) {
                 entries += put_byte_changes(f, a, was, now, from, to);
             });
-            // was is now the array as the call left it: the next call's base.
-            const std::size_t bytes = static_cast<std::size_t>(a.elements) * a.size;
-            LastImage& last = g_last[g_ordinal][i];
-            if (last.capacity < bytes) {
-                os::release(last.bytes);
-                last = LastImage{};
-                last.bytes = static_cast<unsigned char*>(os::allocate(bytes));
-                if (last.bytes) last.capacity = bytes;
-            }
-            if (last.bytes) {
-                std::memcpy(last.bytes, was, bytes);
-                last.base = a.base;
-                last.first = a.first;
-                last.elements = a.elements;
-                last.size = a.size;
-                last.valid = true;
-            }
+            keep_image(i, a, was);
+        }
+        if (entries == 0) {
+            f.truncate(entry_at);
+            continue;
         }
         f.patch32(entries_at, entries);
         ++count;

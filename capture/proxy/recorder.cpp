@@ -340,7 +340,6 @@ void finish(ResultKind kind, uint64_t result, uint64_t started_ns, uint64_t ende
     f.clear();
     const std::size_t frame_start = f.begin_frame();
     f.u8(kFrameReturn);
-    f.u64(s.sequence);
     const uint64_t took = ended_ns - started_ns;
     f.u32(took > 0xffffffffu ? 0xffffffffu : took);
     switch (kind) {

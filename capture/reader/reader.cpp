@@ -328,8 +328,7 @@ Capture parse_capture(Bytes data) {
                     break;
                 case kFrameReturn:
                     // Part of its call's frame, which it follows at once.
-                    if (!pending || c.u64() != cap.calls.back().sequence)
-                        throw CaptureError("a return frame without its call");
+                    if (!pending) throw CaptureError("a return frame without its call");
                     parse_return(c, cap.header.version, cap.calls.back());
                     keep_arrays(cap.calls.back(), last);
                     cap.frames.back().bytes += f.bytes;

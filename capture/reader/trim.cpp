@@ -173,7 +173,6 @@ Bytes encode_call(const Call& c, uint16_t version) {
     if (!c.returned) return out;
     Out r;
     r.u8(kFrameReturn);
-    r.u64(c.sequence);
     r.u32(c.duration_ns);
     put_return(r, c);
     const Bytes second = frame(r.b);
