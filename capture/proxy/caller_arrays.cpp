@@ -166,9 +166,10 @@ uintptr_t load_pointer(const unsigned char* at) {
 }
 
 // Runs of bytes that differ between now and was in [from, to), offsets
-// from element 0; was takes the new bytes. Returns the number of runs.
-uint32_t put_byte_changes(Buffer& f, const ArrayExtent& a, unsigned char* was,
-                          const unsigned char* now, std::size_t from, std::size_t to) {
+// from the first element recorded; was takes the new bytes. Returns the
+// number of runs.
+uint32_t put_byte_changes(Buffer& f, unsigned char* was, const unsigned char* now, std::size_t from,
+                          std::size_t to) {
     uint32_t entries = 0;
     std::size_t k = from;
     while (k < to) {
@@ -176,7 +177,7 @@ uint32_t put_byte_changes(Buffer& f, const ArrayExtent& a, unsigned char* was,
         if (k == to) break;
         std::size_t end = k;
         while (end < to && was[end] != now[end]) ++end;
-        f.u32(static_cast<uint32_t>(uint64_t{a.first} * a.size + k));
+        f.u32(static_cast<uint32_t>(k));
         f.u32(static_cast<uint32_t>(end - k));
         std::memcpy(was + k, now + k, end - k);
         f.bytes(now + k, end - k);
@@ -287,7 +288,7 @@ void put_arrays_in(Buffer& f) {
             // The previous image takes this call's bytes as it goes.
             const std::size_t n_at = f.size();
             f.u32(0);
-            const uint32_t n = put_byte_changes(f, a, last.bytes, img, 0, bytes);
+            const uint32_t n = put_byte_changes(f, last.bytes, img, 0, bytes);
             f.patch32(n_at, n);
         } else {
             f.bytes(img, bytes);
@@ -328,7 +329,7 @@ void put_arrays_out(Buffer& f) {
             });
         } else {
             each_range(a, [&](std::size_t from, std::size_t to) {
-                entries += put_byte_changes(f, a, was, now, from, to);
+                entries += put_byte_changes(f, was, now, from, to);
             });
             keep_image(i, a, was);
         }

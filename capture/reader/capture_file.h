@@ -59,7 +59,7 @@ struct ArrayIn {
 struct ArrayOut {
     uint8_t argument = 0;
     uint8_t kind = kArrayBytes;
-    std::vector<std::pair<uint32_t, Bytes>> runs;   // kArrayBytes: offset from element 0, bytes
+    std::vector<std::pair<uint64_t, Bytes>> runs;   // kArrayBytes: offset from element 0, bytes
     std::vector<std::pair<uint32_t, Ref>> changed;  // kArrayPointers: element, address
 };
 

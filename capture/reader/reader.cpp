@@ -158,15 +158,14 @@ ArrayIn get_array_in(Cursor& c, uint16_t ordinal, const LastArrays& last) {
         throw CaptureError("an array delta without the array it changes");
     a.kind = kArrayBytes;
     a.bytes = was->second.bytes;
-    const uint64_t base = uint64_t{a.first} * a.element_bytes;
     const uint32_t runs = c.count(8);
     for (uint32_t r = 0; r < runs; ++r) {
-        const uint64_t off = c.u32();
+        const uint64_t off = c.u32();  // from the first element recorded
         const uint32_t len = c.u32();
-        if (off < base || off - base > bytes || len > bytes - (off - base))
+        if (off > bytes || len > bytes - off)
             throw CaptureError("an array delta outside its array");
         const Bytes b = c.bytes(len);
-        if (len) std::memcpy(a.bytes.data() + (off - base), b.data(), len);
+        if (len) std::memcpy(a.bytes.data() + off, b.data(), len);
     }
     return a;
 }
@@ -189,6 +188,20 @@ Call parse_call(Cursor& c, uint16_t version, const LastArrays& last) {
     return k;
 }
 
+// An array out's offset from element 0. Version 2 records it from the
+// first element recorded; version 1 from element 0 in 32 bits, which wrap
+// for an array whose first element lies 4 GiB or more from element 0.
+uint64_t out_offset(const Call& k, uint8_t argument, uint32_t off, uint16_t version) {
+    for (const ArrayIn& in : k.in) {
+        if (in.argument != argument) continue;
+        const uint64_t base = uint64_t{in.first} * in.element_bytes;
+        if (version == kFormatVersionWhole)
+            return base + static_cast<uint32_t>(off - static_cast<uint32_t>(base));
+        return base + off;
+    }
+    return off;
+}
+
 // What the call did: in version 1 the rest of its frame, after it a return
 // frame of its own (after its sequence number).
 void parse_return(Cursor& c, uint16_t version, Call& k) {
@@ -207,7 +220,7 @@ void parse_return(Cursor& c, uint16_t version, Call& k) {
                 a.changed.emplace_back(element, get_ref(c));
             } else {
                 const uint32_t off = c.u32();
-                a.runs.emplace_back(off, c.bytes(c.u32()));
+                a.runs.emplace_back(out_offset(k, a.argument, off, version), c.bytes(c.u32()));
             }
         }
         k.out.push_back(std::move(a));

@@ -111,7 +111,7 @@ Bytes encode_image(const Image& im) {
 
 namespace {
 
-void put_return(Out& o, const Call& c) {
+void put_return(Out& o, const Call& c, bool whole) {
     o.value(c.result);
     o.runs(c.library);
     o.u32(c.out.size());
@@ -125,9 +125,15 @@ void put_return(Out& o, const Call& c) {
                 o.ref(ref);
             }
         } else {
+            // Version 2: from the first element recorded; version 1: from element 0.
+            uint64_t base = 0;
+            for (const ArrayIn& in : c.in) {
+                if (in.argument == a.argument && !whole)
+                    base = uint64_t{in.first} * in.element_bytes;
+            }
             o.u32(a.runs.size());
             for (const auto& [off, bytes] : a.runs) {
-                o.u32(off);
+                o.u32(off - base);
                 o.u32(bytes.size());
                 o.bytes(bytes);
             }
@@ -166,7 +172,7 @@ Bytes encode_call(const Call& c, uint16_t version) {
         }
     }
     if (whole) {
-        put_return(o, c);
+        put_return(o, c, true);
         return frame(o.b);
     }
     Bytes out = frame(o.b);
@@ -174,7 +180,7 @@ Bytes encode_call(const Call& c, uint16_t version) {
     Out r;
     r.u8(kFrameReturn);
     r.u32(c.duration_ns);
-    put_return(r, c);
+    put_return(r, c, false);
     const Bytes second = frame(r.b);
     out.insert(out.end(), second.begin(), second.end());
     return out;

@@ -377,8 +377,8 @@ TEST(CaptureLibrary, ArraysAreReadOnlyWhereTheLibraryReaches) {
     ASSERT_EQ(copies[1]->out.size(), 1u);
     // The bytes that changed, by their offset from element 0: 1 at 6, 2 at 8.
     ASSERT_EQ(copies[1]->out[0].runs.size(), 2u);
-    EXPECT_EQ(copies[1]->out[0].runs[0], (std::pair<uint32_t, Bytes>{6, Bytes{1}}));
-    EXPECT_EQ(copies[1]->out[0].runs[1], (std::pair<uint32_t, Bytes>{8, Bytes{2}}));
+    EXPECT_EQ(copies[1]->out[0].runs[0], (std::pair<uint64_t, Bytes>{6, Bytes{1}}));
+    EXPECT_EQ(copies[1]->out[0].runs[1], (std::pair<uint64_t, Bytes>{8, Bytes{2}}));
     const auto autodata = calls_of(s.capture, "d2_autodata");
     ASSERT_EQ(autodata.size(), 1u);
     EXPECT_TRUE(autodata[0]->in.empty());
