@@ -19,13 +19,25 @@ if(CAPTURE MATCHES "[.]dll$")
   set(_library ${WORK}/lib/DATA5813.dll)
   set(_env "")
 else()
+  # A copy: the differential run may load the libraries into one namespace
+  # (sanitized builds), where the same file would be one library.
+  file(COPY_FILE ${REAL} ${WORK}/lib/libDATA5813.real.so)
   set(_library ${CAPTURE})
-  set(_env D5813_REAL=${REAL})
+  set(_env D5813_REAL=${WORK}/lib/libDATA5813.real.so)
 endif()
+
+# Faults are this test's concern; what the capture library leaves when it
+# is unloaded is its session's end, which the session tests check.
+set(_asan "$ENV{ASAN_OPTIONS}")
+if(_asan)
+  string(APPEND _asan ":")
+endif()
+string(APPEND _asan "detect_leaks=0")
 
 function(run what expected)
   # Each process of the run writes a capture of its own in the directory.
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${_env} ${_emulator} ${CONFORM} ${ARGN}
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${_env} ASAN_OPTIONS=${_asan} ${_emulator}
+                          ${CONFORM} ${ARGN}
                   WORKING_DIRECTORY ${WORK} OUTPUT_VARIABLE _out ERROR_VARIABLE _err
                   RESULT_VARIABLE _rc)
   if(NOT _rc EQUAL 0 OR NOT _out MATCHES "${expected}")
