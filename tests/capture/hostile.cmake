@@ -54,7 +54,10 @@ set(_families)
 foreach(_family load frame accessors distance ranges events search graphs graphscale spectral fpenv)
   list(APPEND _families --family ${_family})
 endforeach()
-run("the catalogue through the capture library" "\nresult: conforms\n" ${_library} ${_families})
+# A case's time limit for the slowest build (sanitized, 32-bit), whose
+# capture of the floating-point environment case is 30 MB.
+run("the catalogue through the capture library" "\nresult: conforms\n" ${_library} ${_families}
+    --timeout 300)
 run("the differential run through the capture library"
     "\nresult: the libraries agree on every call\n" ${_library} --against ${REAL})
 file(REMOVE_RECURSE ${WORK})
