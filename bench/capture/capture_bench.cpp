@@ -118,15 +118,17 @@ std::array<int32_t, 4> g_wavelens;
 std::array<void*, 4> g_addresses;
 std::array<int16_t, 4> g_address_numbers;
 
-// A host's session, call k of it: two extracts among accessors (reads and a
+// A host's session, call k of it: an event-table view's, four extracts in
+// ten calls (entry copies and addresses) among accessors (reads and a
 // broadcast write), the distance conversion and the cursor.
 constexpr int kMixLength = 10;
 void mixed_call(const Api& a, int k) {
     switch (k % kMixLength) {
-        case 0:
-        case 5: g_sink32 = a.pulse(k & 3, 0, D5813_READ); break;
+        case 0: g_sink32 = a.pulse(k & 3, 0, D5813_READ); break;
         case 1: g_sink32 = a.dw_current(0, D5813_READ); break;
         case 2:
+        case 5:
+        case 8:
             g_sink32 = a.extract(D5813_EXTRACT_TRACE, 0, 4, g_entries.data(), g_numbers.data(),
                                  g_wavelens.data());
             break;
@@ -137,7 +139,6 @@ void mixed_call(const Api& a, int k) {
                                    g_address_numbers.data(), nullptr);
             break;
         case 7: g_sink64 = a.cursor(1550.0 + (k & 7), D5813_WRITE); break;
-        case 8: g_sink64 = a.cursor(0.0, D5813_READ); break;
         default: g_sink64 = a.disior(k & 3, 120000); break;
     }
 }
