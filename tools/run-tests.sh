@@ -10,7 +10,8 @@
 #   windows-x64 the same for the 64-bit DLL under 64-bit wine
 #   user        plain Release builds as a user makes them, GCC and clang
 #   tsan        the thread check under ThreadSanitizer
-#   fuzz        the call-sequence fuzzer for about a minute on its seed corpus
+#   fuzz        the call-sequence fuzzer for about a minute on its seed corpus,
+#               and a minute more through the capture library
 #   native-i686, sanitize-i686, fuzz-i686
 #               the same three on the DLL's word size: GCC -m32, the whole suite
 #               under ASan + UBSan built clang -m32, a minute of -m32 fuzzing
