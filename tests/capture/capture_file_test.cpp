@@ -108,6 +108,47 @@ TEST(CaptureFile, EncodingACallGivesItsFrameBack) {
     }
 }
 
+// Frames out of their order, and a delta with nothing to change: the
+// reading ends at the first of them, which is the torn tail.
+TEST(CaptureFile, ACallsFramesOutOfOrderAreDamage) {
+    const Capture& whole = captured_session();
+    ASSERT_FALSE(whole.images.empty());
+    const Frame& header = whole.frames[0];
+    const Bytes head(whole.raw.begin(),
+                     whole.raw.begin() + static_cast<std::ptrdiff_t>(header.offset + header.bytes));
+    const Call& call = whole.calls.back();
+    const Bytes both = encode_call(call);
+    const std::size_t split = kFrameOverhead + load_le(both.data(), 4);
+    const Bytes call_frame(both.begin(), both.begin() + static_cast<std::ptrdiff_t>(split));
+    const Bytes return_frame(both.begin() + static_cast<std::ptrdiff_t>(split), both.end());
+    const Bytes image = encode_image(whole.images[0]);
+    Call delta = call;
+    delta.in = {ArrayIn{0, kArrayBytesDelta, 0, 1, 4, Bytes{0, 0, 0, 0}, {}}};
+    const Bytes orphan_delta = encode_call(delta);
+    struct Case {
+        const char* what;
+        std::vector<Bytes> frames;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a return frame alone", {return_frame}, "a return frame without its call"},
+        {"an image between a call and its return",
+         {call_frame, image, return_frame},
+         "a frame before the return of call"},
+        {"a delta with no array before it", {orphan_delta}, "an array delta without the array"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes file = head;
+        for (const Bytes& f : c.frames) file.insert(file.end(), f.begin(), f.end());
+        const Capture cap = parse_capture(std::move(file));
+        EXPECT_TRUE(cap.calls.empty());
+        ASSERT_TRUE(cap.torn.has_value());
+        EXPECT_EQ(cap.torn->offset, head.size());
+        EXPECT_NE(cap.torn->reason.find(c.reason), std::string::npos) << cap.torn->reason;
+    }
+}
+
 TEST(CaptureFile, TrimReplaysTheMemoryOfItsRange) {
     const Capture& whole = captured_session();
     const uint64_t n = whole.calls.size();
