@@ -11,7 +11,9 @@ namespace d5813_capture {
 
 // "D5813CAP" at byte 0, then frames to the end of the file.
 inline constexpr unsigned char kMagic[8] = {'D', '5', '8', '1', '3', 'C', 'A', 'P'};
-inline constexpr uint16_t kFormatVersion = 1;
+inline constexpr uint16_t kFormatVersion = 2;
+// Version 1 wrote a call as one frame after it returned.
+inline constexpr uint16_t kFormatVersionWhole = 1;
 
 // A frame is u32 body length, the body, u32 CRC-32 of the body. The body
 // starts with its type.
@@ -25,6 +27,7 @@ enum FrameType : uint8_t {
     kFrameImage = 2,
     kFrameCall = 3,
     kFrameRelease = 4,
+    kFrameReturn = 5,  // what a call did, after the call frame written before it ran
 };
 
 // Regions: every address the capture records is one of these and an offset.
@@ -67,9 +70,11 @@ inline constexpr uint32_t kMaxArrayBytes = 16u << 20;
 
 // Caller-array entries of a call frame.
 enum ArrayKind : uint8_t {
-    kArrayBytes = 1,     // elements of plain data: the bytes in, runs of changed bytes out
-    kArrayPointers = 2,  // elements that are addresses: a reference per element in, changed
-                         // elements out
+    kArrayBytes = 1,       // elements of plain data: the bytes in, runs of changed bytes out
+    kArrayPointers = 2,    // elements that are addresses: a reference per element in, changed
+                           // elements out
+    kArrayBytesDelta = 3,  // plain data as the runs that differ from the export's previous
+                           // array of this argument, as that call left it
 };
 
 // CRC-32 (ISO-HDLC, reflected 0xEDB88320), as zlib computes it, eight

@@ -33,6 +33,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "after_input.h"
 #include "dispatch.h"
 #include "host.h"
 #include "host_writes.h"
@@ -56,5 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
         host().verify_records(op);
     }
+    after_input();
     return 0;
 }

@@ -12,7 +12,8 @@
 #   user        plain Release builds as a user makes them, GCC and clang
 #   tsan        the thread check under ThreadSanitizer
 #   fuzz        the call-sequence fuzzer for about a minute on its seed corpus,
-#               and the capture reader's fuzzer on the committed captures
+#               and the capture reader's fuzzer on the committed captures,
+#               a minute more through the capture library
 #   native-i686, sanitize-i686, fuzz-i686
 #               the same three on the DLL's word size: GCC -m32, the whole suite
 #               under ASan + UBSan built clang -m32, a minute of -m32 fuzzing

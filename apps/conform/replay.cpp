@@ -53,6 +53,18 @@ bool parse_call_range(const std::string& text, uint64_t& first, uint64_t& last) 
     return d5813_capture::parse_call_range(text, first, last);
 }
 
+namespace {
+
+// The call the capture ends in, which the captured host never returned from:
+// the same end here is what its replay shows.
+void note_unreturned(const Capture& cap, ReplayOutcome& r) {
+    if (r.divergent >= 0 && static_cast<std::size_t>(r.divergent) < cap.calls.size() &&
+        !cap.calls[static_cast<std::size_t>(r.divergent)].returned)
+        r.differences.push_back("as in the capture, which ends inside this call");
+}
+
+}  // namespace
+
 ReplayOutcome replay_once(const ReplayOptions& o, const Capture& cap) {
     ReplayOutcome r;
     ChildIo io;
@@ -104,6 +116,7 @@ ReplayOutcome replay_once(const ReplayOptions& o, const Capture& cap) {
         r.divergent = in_call;
         r.differences.push_back(exit.timed_out ? "no return within the time limit (killed)"
                                                : "ended: " + exit.describe() + " during the call");
+        note_unreturned(cap, r);
     }
     // The calls that agreed before it.
     r.replayed = r.skipped = r.setups = 0;

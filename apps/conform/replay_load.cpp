@@ -90,9 +90,10 @@ bool check_calls(const Capture& c, std::string& error) {
 bool load_replay_capture(const ReplayOptions& o, ReplayCapture& out, std::string& error) {
     try {
         Capture whole = read_capture(o.capture);
-        if (whole.header.version != kFormatVersion) {
+        if (whole.header.version != kFormatVersion && whole.header.version != kFormatVersionWhole) {
             error = "format version " + std::to_string(whole.header.version) +
-                    ", this runner reads version " + std::to_string(kFormatVersion);
+                    ", this runner reads versions " + std::to_string(kFormatVersionWhole) +
+                    " and " + std::to_string(kFormatVersion);
             return false;
         }
         if (!check_calls(whole, error)) return false;

@@ -200,6 +200,7 @@ private:
         const std::string stack = take_stack_fault();
         if (!stack.empty()) found.push_back("the stack: " + stack);
         if (setup) return report(index, found);
+        if (!c.returned) return report(index, returned_here());
         compare_result(c, row, got, found);
         for (const ArrayOut& out : c.out) {
             if (out.argument < arrays.size() && arrays[out.argument].in)
@@ -216,6 +217,12 @@ private:
         memory.write_model(c.library);
         for (std::string& line : memory.compare(kMaxLines)) found.push_back(std::move(line));
         return report(index, found);
+    }
+
+    // The capture's last call, which the captured host never returned from,
+    // returned here.
+    static std::vector<std::string> returned_here() {
+        return {"returned here; the captured host ended inside this call"};
     }
 
     bool report(std::size_t index, const std::vector<std::string>& found) {

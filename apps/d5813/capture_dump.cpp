@@ -141,6 +141,14 @@ std::string runs_text(const std::string& prefix, const char* who, const std::vec
     return out;
 }
 
+// The call's Ret line; the call the capture ends in never returned.
+std::string return_text(const std::string& prefix, const std::string& name, const Call& c,
+                        const RowInfo* row) {
+    if (!c.returned) return prefix + " (no return: the host ended inside this call)\n";
+    return prefix + " Ret  " + name + "() retval=" +
+           (c.result.kind == kValueNone ? "void" : value_text(c.result, result_type(row))) + "\n";
+}
+
 // The array in of argument i, if any.
 const ArrayIn* array_of(const Call& c, std::size_t i) {
     for (const ArrayIn& a : c.in) {
@@ -240,9 +248,7 @@ CommandResult run_capture_dump(const ToolOptions& o) {
             }
         }
         text += host_text + prefix + " Call " + name + "(" + args + ")" + flags + "\n" + body +
-                lib_text + out_text + prefix + " Ret  " + name + "() retval=" +
-                (c.result.kind == kValueNone ? "void" : value_text(c.result, result_type(row))) +
-                "\n";
+                lib_text + out_text + return_text(prefix, name, c, row);
         Json lib = Json::array();
         for (const Run& run : c.library) {
             lib.push_back(Json{{"region", region_name(run.kind, run.index)},
@@ -261,7 +267,8 @@ CommandResult run_capture_dump(const ToolOptions& o) {
                              {"arrays_in", c.in.size()},
                              {"arrays_out", c.out.size()},
                              {"start_ns", c.start_ns},
-                             {"duration_ns", c.duration_ns}});
+                             {"duration_ns", c.duration_ns},
+                             {"returned", c.returned}});
     }
     text += torn_text(cap);
     if (o.json) {

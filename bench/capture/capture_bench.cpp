@@ -9,7 +9,11 @@
 // Each row is the median over rounds of the per-call time of a batch, the
 // three ways interleaved. --check exits 1 when the pass-through costs more
 // than 20 ns over the direct call or a captured call more than 10 us (each
-// row retried twice before it counts).
+// row retried twice before it counts). The last row is a host's session:
+// extracts mixed with accessors and real-valued calls, whose capture must
+// cost at most 200 bytes a call (counted exactly, from the file) and 10 us
+// a call (checked at three times that, so that a loaded machine does not
+// fail it).
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -82,13 +86,19 @@ struct Api {
           disior(reinterpret_cast<decltype(disior)>(find(lib, "d_disior"))),
           extract(reinterpret_cast<decltype(extract)>(find(lib, "dg_GetEventTable2"))),
           mix(reinterpret_cast<decltype(mix)>(find(lib, "d_mixeventtable"))),
-          graph(reinterpret_cast<decltype(graph)>(find(lib, "dg_cdGraphData"))) {}
+          graph(reinterpret_cast<decltype(graph)>(find(lib, "dg_cdGraphData"))),
+          addresses(reinterpret_cast<decltype(addresses)>(find(lib, "dg_GetEventTable"))),
+          cursor(reinterpret_cast<decltype(cursor)>(find(lib, "dg_cdCursolPositionW"))),
+          dw_current(reinterpret_cast<decltype(dw_current)>(find(lib, "d2_dw_current"))) {}
     decltype(&d_SetAddr5813) set_addr;
     decltype(&d2_mcond_pulse) pulse;
     decltype(&d_disior) disior;
     decltype(&dg_GetEventTable2) extract;
     decltype(&d_mixeventtable) mix;
     decltype(&dg_cdGraphData) graph;
+    decltype(&dg_GetEventTable) addresses;
+    decltype(&dg_cdCursolPositionW) cursor;
+    decltype(&d2_dw_current) dw_current;
 };
 
 volatile int32_t g_sink32;
@@ -105,6 +115,33 @@ struct Row {
 std::array<uint8_t, D5813_EVENT_ENTRY_SIZE * 4> g_entries;
 std::array<int16_t, 4> g_numbers;
 std::array<int32_t, 4> g_wavelens;
+std::array<void*, 4> g_addresses;
+std::array<int16_t, 4> g_address_numbers;
+
+// A host's session, call k of it: an event-table view's, four extracts in
+// ten calls (entry copies and addresses) among accessors (reads and a
+// broadcast write), the distance conversion and the cursor.
+constexpr int kMixLength = 10;
+void mixed_call(const Api& a, int k) {
+    switch (k % kMixLength) {
+        case 0: g_sink32 = a.pulse(k & 3, 0, D5813_READ); break;
+        case 1: g_sink32 = a.dw_current(0, D5813_READ); break;
+        case 2:
+        case 5:
+        case 8:
+            g_sink32 = a.extract(D5813_EXTRACT_TRACE, 0, 4, g_entries.data(), g_numbers.data(),
+                                 g_wavelens.data());
+            break;
+        case 3: g_sink64 = a.disior(k & 3, 100000 + k); break;
+        case 4: g_sink32 = a.pulse(0, k, D5813_WRITE); break;
+        case 6:
+            g_sink32 = a.addresses(D5813_EXTRACT_TRACE, 0, 4, g_addresses.data(),
+                                   g_address_numbers.data(), nullptr);
+            break;
+        case 7: g_sink64 = a.cursor(1550.0 + (k & 7), D5813_WRITE); break;
+        default: g_sink64 = a.disior(k & 3, 120000); break;
+    }
+}
 
 const Row kRows[] = {
     {"d2_mcond_pulse read",
@@ -126,6 +163,19 @@ const Row kRows[] = {
                                   g_wavelens.data());
      }},
 };
+
+const Row kSession = {"session with extracts", [](const Api& a, int n) {
+                          for (int k = 0; k < n; ++k) mixed_call(a, k);
+                      }};
+
+long file_size(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return -1;
+    std::fseek(f, 0, SEEK_END);
+    const long n = std::ftell(f);
+    std::fclose(f);
+    return n;
+}
 
 double per_call_ns(const Api& api, const Row& row, int n) {
     const auto t0 = Clock::now();
@@ -193,6 +243,19 @@ int main(int argc, char** argv) {
     g_sink32 = capture.mix() != nullptr;
     double* graph = nullptr;
     capture.graph(&graph);
+    // Events in the current slot's record, for the extracts.
+    for (int e = 1; e <= 4; ++e) {
+        const int16_t no = static_cast<int16_t>(e);
+        std::memcpy(records[0].data() + 1024 + D5813_EVENT_ENTRY_SIZE * e, &no, 2);
+    }
+
+    // The session's bytes per call, from the capture file: once through to
+    // make every image, then counted.
+    for (int k = 0; k < kMixLength; ++k) mixed_call(capture, k);
+    constexpr int kCounted = 100 * kMixLength;
+    const long size0 = file_size(out);
+    for (int k = 0; k < kCounted; ++k) mixed_call(capture, k);
+    const double bytes_per_call = static_cast<double>(file_size(out) - size0) / kCounted;
 
     std::printf("%-34s %10s %10s %10s %12s %12s\n", "call", "direct ns", "pass ns", "capture ns",
                 "pass - dir", "capt - dir");
@@ -209,6 +272,22 @@ int main(int argc, char** argv) {
                     r.capture, r.pass - r.direct, r.capture - r.direct,
                     within ? "" : "  over budget");
         ok &= within;
+    }
+    {
+        Result r{};
+        bool within = false;
+        for (int attempt = 0; attempt < 3 && !within; ++attempt) {
+            r = measure(direct, pass, capture, kSession, check ? 7 : 15);
+            within = r.capture - r.direct <= (check ? 30000.0 : 10000.0);
+            if (!check) break;
+        }
+        std::printf("%-34s %10.1f %10.1f %10.1f %12.1f %12.1f%s\n", kSession.name, r.direct, r.pass,
+                    r.capture, r.pass - r.direct, r.capture - r.direct,
+                    within ? "" : "  over budget");
+        const bool small = bytes_per_call > 0 && bytes_per_call <= 200.0;
+        std::printf("%-34s %.1f bytes per call, %.2f us per call%s\n", kSession.name,
+                    bytes_per_call, r.capture / 1000.0, small ? "" : "  over budget");
+        ok &= within && small;
     }
     std::remove(out.c_str());
     return check && !ok ? 1 : 0;

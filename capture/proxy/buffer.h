@@ -15,6 +15,10 @@ namespace d5813cap {
 class Buffer {
 public:
     void clear() { size_ = 0; }
+    // Drops what was written from offset on.
+    void truncate(std::size_t offset) {
+        if (offset < size_) size_ = offset;
+    }
     std::size_t size() const { return size_; }
     const unsigned char* data() const { return data_; }
     unsigned char* at(std::size_t offset) { return data_ + offset; }

@@ -5,6 +5,7 @@
 // returns.
 #include <cstring>
 
+#include "caller_arrays.h"
 #include "data5813.h"
 #include "state.h"
 
@@ -12,16 +13,6 @@ namespace d5813cap {
 namespace {
 
 using namespace d5813_capture;
-
-struct ArrayCapture {
-    bool active = false;
-    bool pointers = false;
-    uintptr_t base = 0;  // of element first
-    uint32_t first = 0;
-    uint32_t elements = 0;
-    uint32_t element_bytes = 0;
-    std::size_t scratch_at = 0;  // the bytes before the call
-};
 
 // A range of a region compared before the call, and after it when the
 // library may write there.
@@ -37,12 +28,10 @@ struct Pending {
     Arguments args;
     const RowSpec* row = nullptr;
     uint8_t flags = 0;
-    std::size_t frame_start = 0;
     std::size_t flags_at = 0;
     std::size_t time_at = 0;
     int slot = -1;  // a registration: the slot, and the region of its new record
     int slot_region = -1;
-    ArrayCapture arrays[kMaxArguments];
     Span spans[kMaxSpans];
     int span_count = 0;
 };
@@ -105,67 +94,6 @@ void know_search(uint64_t area) {
     know_area({kRegionSearch, static_cast<uint32_t>(a), 0, 0});
 }
 
-int current_record();
-int slot_region(uint64_t slot_argument);
-
-// The elements of an extract's arrays the library can reach: those whose
-// entry (modes 0 and 2: start + 1 + i in 1..166 of a registered current
-// slot) or mix entry (mode 1: start + i in 0..32767) exists. Only these are
-// read, so a count beyond the caller's arrays costs the capture no more than
-// it costs the library.
-void extract_elements(uint64_t& first, uint64_t& end) {
-    const auto mode = static_cast<int32_t>(static_cast<uint32_t>(g_call.args.value[0]));
-    const int64_t start = static_cast<int32_t>(static_cast<uint32_t>(g_call.args.value[1]));
-    int64_t lo, hi;  // element indices [lo, hi)
-    if (mode == D5813_EXTRACT_MIXED) {
-        lo = -start;
-        hi = 32768 - start;
-    } else {
-        if (current_record() < 0) {
-            first = end = 0;
-            return;
-        }
-        lo = -start;
-        hi = D5813_MAX_EVENTS - start;
-    }
-    if (lo < 0) lo = 0;
-    if (hi < lo) hi = lo;
-    first = static_cast<uint64_t>(lo) < end ? static_cast<uint64_t>(lo) : end;
-    if (static_cast<uint64_t>(hi) < end) end = static_cast<uint64_t>(hi);
-    if (end < first) end = first;
-}
-
-// Where caller array i lies and which elements the capture records:
-// elements first .. first + elements - 1 of size bytes each.
-bool array_extent(int i, uintptr_t& base, uint32_t& first, uint32_t& elements, uint32_t& size) {
-    const RowSpec& row = *g_call.row;
-    const ArgSpec& spec = row.arg[i];
-    if (spec.role != kRoleArray && spec.role != kRoleBuffer && spec.role != kRoleCell) return false;
-    base = static_cast<uintptr_t>(g_call.args.value[i]);
-    if (base == 0) return false;
-    // A slot without a record: the library leaves the caller's memory alone.
-    if (row.slot_argument >= 0 && slot_region(g_call.args.value[row.slot_argument]) < 0)
-        return false;
-    uint64_t begin = 0;
-    uint64_t end = spec.count;
-    if (spec.count_argument >= 0) {
-        const auto c =
-            static_cast<int32_t>(static_cast<uint32_t>(g_call.args.value[spec.count_argument]));
-        end = c > 0 ? static_cast<uint64_t>(c) : 0;
-    }
-    if (row.special == kExtract) extract_elements(begin, end);
-    size = spec.element_pointer ? sizeof(void*) : spec.element_bytes;
-    if (spec.role == kRoleBuffer) size = 1;
-    if ((end - begin) * size > kMaxArrayBytes) {
-        end = begin + kMaxArrayBytes / size;
-        g_call.flags |= kCallTruncated;
-    }
-    first = static_cast<uint32_t>(begin);
-    elements = static_cast<uint32_t>(end - begin);
-    base += static_cast<uintptr_t>(begin) * size;
-    return elements != 0;
-}
-
 void add_span(int at, uint32_t from, uint32_t to, bool after) {
     if (at < 0 || !g_session.regions[at].live || g_call.span_count == kMaxSpans) return;
     g_call.spans[g_call.span_count++] = {at, from, to, after};
@@ -177,11 +105,6 @@ void add_region(int at, bool after) {
 
 void add_records(bool after) {
     for (int i = 0; i < kRecordRegions; ++i) add_region(i, after);
-}
-
-int slot_region(uint64_t slot_argument) {
-    const int16_t slot = low16(slot_argument);
-    return slot >= 0 && slot <= 3 ? g_session.slot_record[slot] : -1;
 }
 
 void add_mix_entries(int64_t first, int64_t count) {
@@ -196,10 +119,7 @@ void add_mix_entries(int64_t first, int64_t count) {
 }
 
 // The current slot's record, as the real library names it.
-int current_record() {
-    auto* fn = reinterpret_cast<int32_t(D5813_CALL*)(int32_t, int32_t)>(g_session.dw_current);
-    return fn ? slot_region(static_cast<uint32_t>(fn(0, D5813_READ))) : -1;
-}
+int current_record() { return slot_region(static_cast<uint32_t>(current_slot())); }
 
 // What the call reads, and may write, of the host's memory.
 void plan_spans() {
@@ -279,10 +199,10 @@ void plan_spans() {
     }
     // A caller array may lie in any region: that region whole, both sides.
     for (int i = 0; i < row.arguments; ++i) {
-        uintptr_t base;
-        uint32_t first, elements, size;
-        if (!array_extent(i, base, first, elements, size)) continue;
-        const uint64_t bytes = uint64_t{elements} * size;
+        const ArrayExtent* a = array_of(i);
+        if (!a) continue;
+        const uintptr_t base = a->base;
+        const uint64_t bytes = uint64_t{a->elements} * a->size;
         for (int at = 0; at < kRegionCount; ++at) {
             const Region& r = s.regions[at];
             if (r.live && base < r.base + r.size && r.base - base < bytes) add_region(at, true);
@@ -290,100 +210,37 @@ void plan_spans() {
     }
 }
 
-uintptr_t load_pointer(uintptr_t at) {
-    uintptr_t v;
-    std::memcpy(&v, reinterpret_cast<const void*>(at), sizeof v);
-    return v;
-}
-
-// The caller arrays of the call as they are before it.
-void capture_arrays_in() {
+// Hands frames to the operating system; a failed write stops the capture.
+// first takes the frames of the others behind its own.
+void write_frames(Buffer& first, Buffer* second = nullptr, Buffer* third = nullptr) {
     Session& s = g_session;
-    Buffer& f = s.frame;
-    const std::size_t count_at = f.size();
-    f.u32(0);
-    uint32_t count = 0;
-    for (int i = 0; i < g_call.row->arguments; ++i) {
-        uintptr_t base;
-        uint32_t first, elements, size;
-        if (!array_extent(i, base, first, elements, size)) continue;
-        const ArgSpec& spec = g_call.row->arg[i];
-        ArrayCapture& a = g_call.arrays[i];
-        a = {true, spec.element_pointer, base, first, elements, size, s.scratch.size()};
-        const std::size_t bytes = static_cast<std::size_t>(elements) * size;
-        s.scratch.bytes(reinterpret_cast<const void*>(base), bytes);
-        f.u8(static_cast<uint8_t>(i));
-        f.u8(a.pointers ? kArrayPointers : kArrayBytes);
-        f.u32(a.first);
-        f.u32(a.elements);
-        f.u32(a.element_bytes);
-        if (s.scratch.failed()) return;
-        const unsigned char* was = s.scratch.at(a.scratch_at);
-        if (a.pointers) {
-            for (uint32_t e = 0; e < a.elements; ++e) {
-                uintptr_t v;
-                std::memcpy(&v, was + static_cast<std::size_t>(e) * size, sizeof v);
-                put_ref(f, resolve(v));
-            }
-        } else {
-            f.bytes(was, bytes);
-        }
-        ++count;
+    Buffer* const others[] = {second, third};
+    for (Buffer* more : others) {
+        if (more && more->size() != 0) first.bytes(more->data(), more->size());
     }
-    f.patch32(count_at, count);
-}
-
-// What the call left in its caller arrays: changed bytes as runs, changed
-// addresses as references.
-void capture_arrays_out() {
-    Session& s = g_session;
-    Buffer& f = s.frame;
-    const std::size_t count_at = f.size();
-    f.u32(0);
-    uint32_t count = 0;
-    for (int i = 0; i < kMaxArguments; ++i) {
-        const ArrayCapture& a = g_call.arrays[i];
-        if (!a.active || s.scratch.failed()) continue;
-        const unsigned char* was = s.scratch.at(a.scratch_at);
-        const auto* now = reinterpret_cast<const unsigned char*>(a.base);
-        f.u8(static_cast<uint8_t>(i));
-        f.u8(a.pointers ? kArrayPointers : kArrayBytes);
-        const std::size_t entries_at = f.size();
-        f.u32(0);
-        uint32_t entries = 0;
-        if (a.pointers) {
-            for (uint32_t e = 0; e < a.elements; ++e) {
-                const std::size_t at = static_cast<std::size_t>(e) * a.element_bytes;
-                if (std::memcmp(was + at, now + at, a.element_bytes) == 0) continue;
-                const Ref ref = resolve(load_pointer(a.base + at));
-                know_area(ref);
-                f.u32(a.first + e);
-                put_ref(f, ref);
-                ++entries;
-            }
-        } else {
-            const std::size_t n = static_cast<std::size_t>(a.elements) * a.element_bytes;
-            std::size_t k = 0;
-            while (k < n) {
-                while (k < n && was[k] == now[k]) ++k;
-                if (k == n) break;
-                std::size_t end = k;
-                while (end < n && was[end] != now[end]) ++end;
-                f.u32(static_cast<uint32_t>(uint64_t{a.first} * a.element_bytes + k));
-                f.u32(static_cast<uint32_t>(end - k));
-                f.bytes(now + k, end - k);
-                ++entries;
-                k = end;
-            }
-        }
-        f.patch32(entries_at, entries);
-        ++count;
+    if (first.failed() || (second && second->failed()) || (third && third->failed()) ||
+        s.scratch.failed()) {
+        stop_capture("out of memory for a frame");
+        return;
     }
-    f.patch32(count_at, count);
+    if (!os::write_all(s.file, first.data(), first.size()))
+        stop_capture("the capture file cannot be written");
 }
 
 }  // namespace
 
+int slot_region(uint64_t slot_argument) {
+    const int16_t slot = low16(slot_argument);
+    return slot >= 0 && slot <= 3 ? g_session.slot_record[slot] : -1;
+}
+
+int32_t current_slot() {
+    auto* fn = reinterpret_cast<int32_t(D5813_CALL*)(int32_t, int32_t)>(g_session.dw_current);
+    return fn ? static_cast<int16_t>(fn(0, D5813_READ)) : -1;
+}
+
+// The call's frame is written before the call is forwarded, so that a call
+// the real library faults in ends the capture; its return frame follows.
 void* begin(int ordinal, const Arguments& args) {
     Session& s = g_session;
     // Field by field: the span table is large and needs no clearing.
@@ -391,7 +248,6 @@ void* begin(int ordinal, const Arguments& args) {
     g_call.slot = -1;
     g_call.slot_region = -1;
     g_call.span_count = 0;
-    for (ArrayCapture& a : g_call.arrays) a.active = false;
     g_call.ordinal = ordinal;
     g_call.args = args;
     g_call.row = &s.rows[ordinal];
@@ -400,7 +256,7 @@ void* begin(int ordinal, const Arguments& args) {
     s.after.clear();
     s.scratch.clear();
     Buffer& f = s.frame;
-    g_call.frame_start = f.begin_frame();
+    const std::size_t frame_start = f.begin_frame();
     f.u8(kFrameCall);
     g_call.flags_at = f.size();
     f.u8(0);
@@ -409,7 +265,6 @@ void* begin(int ordinal, const Arguments& args) {
     f.u32(os::thread_id());
     g_call.time_at = f.size();
     f.u64(0);
-    f.u32(0);
 
     switch (g_call.row->special) {
         case kRegisterRecord: register_record(); break;
@@ -425,6 +280,10 @@ void* begin(int ordinal, const Arguments& args) {
         const uint8_t role = g_call.row->arg[i].role;
         if (role != kRoleInt && role != kRoleReal) know_area(resolve(args.value[i]));
     }
+
+    void* fn = g_real[ordinal];
+    if (!fn) g_call.flags |= s.have_library ? kCallUnresolved : kCallNoLibrary;
+    plan_arrays(ordinal, args, fn != nullptr, g_call.flags);
 
     // What the host wrote, since the capture last compared it, of what the
     // call reads.
@@ -456,16 +315,33 @@ void* begin(int ordinal, const Arguments& args) {
             }
         }
     }
-    capture_arrays_in();
+    put_arrays_in(f);
 
-    void* fn = g_real[ordinal];
-    if (!fn) g_call.flags |= s.have_library ? kCallUnresolved : kCallNoLibrary;
+    if (!f.failed()) {
+        *f.at(g_call.flags_at) = g_call.flags;
+        store_le(f.at(g_call.time_at), os::now_ns() - s.started_ns, 8);
+    }
+    f.end_frame(frame_start);
+    // The images of regions new with this call go before its frame.
+    if (s.images.size() != 0) {
+        write_frames(s.images, &f);
+    } else {
+        write_frames(f);
+    }
+    s.images.clear();
     return fn;
 }
 
 void finish(ResultKind kind, uint64_t result, uint64_t started_ns, uint64_t ended_ns) {
     Session& s = g_session;
+    // The capture stopped when the call's frame could not be written.
+    if (g_state.load(std::memory_order_relaxed) != kCapturing) return;
     Buffer& f = s.frame;
+    f.clear();
+    const std::size_t frame_start = f.begin_frame();
+    f.u8(kFrameReturn);
+    const uint64_t took = ended_ns - started_ns;
+    f.u32(took > 0xffffffffu ? 0xffffffffu : took);
     switch (kind) {
         case kResultNone: f.u8(kValueNone); break;
         case kResultInt:
@@ -492,30 +368,12 @@ void finish(ResultKind kind, uint64_t result, uint64_t started_ns, uint64_t ende
         if (sp.after) runs += put_changes(f, sp.at, sp.from, sp.to);
     }
     f.patch32(library_at, runs);
-    capture_arrays_out();
+    put_arrays_out(f);
 
     if (g_call.slot >= 0) s.slot_record[g_call.slot] = g_call.slot_region;
-
-    if (!f.failed()) {
-        *f.at(g_call.flags_at) = g_call.flags;
-        store_le(f.at(g_call.time_at), started_ns - s.started_ns, 8);
-        const uint64_t took = ended_ns - started_ns;
-        store_le(f.at(g_call.time_at + 8), took > 0xffffffffu ? 0xffffffffu : took, 4);
-    }
-    f.end_frame(g_call.frame_start);
-    if (f.failed() || s.images.failed() || s.after.failed() || s.scratch.failed()) {
-        stop_capture("out of memory for a frame");
-        return;
-    }
-    bool written;
-    if (s.images.size() == 0 && s.after.size() == 0) {
-        written = os::write_all(s.file, f.data(), f.size());
-    } else {
-        s.images.bytes(f.data(), f.size());
-        s.images.bytes(s.after.data(), s.after.size());
-        written = !s.images.failed() && os::write_all(s.file, s.images.data(), s.images.size());
-    }
-    if (!written) stop_capture("the capture file cannot be written");
+    f.end_frame(frame_start);
+    // Then the images of regions the call handed out, and the releases.
+    write_frames(f, &s.images, &s.after);
 }
 
 }  // namespace d5813cap

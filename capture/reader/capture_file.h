@@ -59,7 +59,7 @@ struct ArrayIn {
 struct ArrayOut {
     uint8_t argument = 0;
     uint8_t kind = kArrayBytes;
-    std::vector<std::pair<uint32_t, Bytes>> runs;   // kArrayBytes: offset from element 0, bytes
+    std::vector<std::pair<uint64_t, Bytes>> runs;   // kArrayBytes: offset from element 0, bytes
     std::vector<std::pair<uint32_t, Ref>> changed;  // kArrayPointers: element, address
 };
 
@@ -70,6 +70,10 @@ struct Call {
     uint32_t thread = 0;
     uint64_t start_ns = 0;  // since the capture began
     uint32_t duration_ns = 0;
+    // False for a call the capture ends in: its frame was written before it
+    // ran and it never returned (the host ended inside it). The fields from
+    // result on are then empty.
+    bool returned = true;
     std::vector<Run> host;  // what the host wrote since the previous call
     std::vector<Value> arguments;
     std::vector<ArrayIn> in;
@@ -180,6 +184,8 @@ Bytes trim_capture(const Capture& capture, uint64_t first, uint64_t last);
 // Frame encoding, for trim and for tests that build captures.
 Bytes frame(const Bytes& body);
 Bytes encode_image(const Image& image);
-Bytes encode_call(const Call& call);
+// A call as the frames of a file of the given format version: one frame
+// (version 1), or the call's frame and, when it returned, its return frame.
+Bytes encode_call(const Call& call, uint16_t version = kFormatVersion);
 
 }  // namespace d5813_capture

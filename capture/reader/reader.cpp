@@ -1,6 +1,7 @@
 // Reading the frames of a capture file.
 #include <cerrno>
 #include <cstring>
+#include <map>
 
 #include "capture_file.h"
 
@@ -137,38 +138,91 @@ Image parse_image(Cursor& c) {
     return im;
 }
 
-Call parse_call(Cursor& c) {
+// The images of caller arrays that a later call's delta starts from: each
+// export's array of each argument as its call left it.
+using LastArrays = std::map<std::pair<uint16_t, uint8_t>, ArrayIn>;
+
+ArrayIn get_array_in(Cursor& c, uint16_t ordinal, const LastArrays& last) {
+    ArrayIn a;
+    a.argument = c.u8();
+    a.kind = c.u8();
+    a.first = c.u32();
+    a.elements = c.u32();
+    a.element_bytes = c.u32();
+    if (a.kind == kArrayPointers) {
+        if (a.elements > kMaxBodyBytes) throw CaptureError("array beyond the frame");
+        for (uint32_t e = 0; e < a.elements; ++e) a.refs.push_back(get_ref(c));
+        return a;
+    }
+    const uint64_t bytes = uint64_t{a.elements} * a.element_bytes;
+    if (bytes > kMaxBodyBytes) throw CaptureError("array beyond the frame");
+    if (a.kind == kArrayBytes) {
+        a.bytes = c.bytes(static_cast<std::size_t>(bytes));
+        return a;
+    }
+    if (a.kind != kArrayBytesDelta) throw CaptureError("unknown array kind");
+    // A delta: the previous array of this export and argument, as its call
+    // left it, with the runs that changed since.
+    const auto was = last.find({ordinal, a.argument});
+    if (was == last.end() || was->second.kind != kArrayBytes || was->second.first != a.first ||
+        was->second.elements != a.elements || was->second.element_bytes != a.element_bytes)
+        throw CaptureError("an array delta without the array it changes");
+    a.kind = kArrayBytes;
+    a.bytes = was->second.bytes;
+    const uint32_t runs = c.count(8);
+    for (uint32_t r = 0; r < runs; ++r) {
+        const uint64_t off = c.u32();  // from the first element recorded
+        const uint32_t len = c.u32();
+        if (off > bytes || len > bytes - off)
+            throw CaptureError("an array delta outside its array");
+        const Bytes b = c.bytes(len);
+        if (len) std::memcpy(a.bytes.data() + off, b.data(), len);
+    }
+    return a;
+}
+
+// The part of a call known before it ran.
+Call parse_call(Cursor& c, uint16_t version, const LastArrays& last) {
     Call k;
     k.flags = c.u8();
     k.ordinal = c.u16();
     k.sequence = c.u64();
     k.thread = c.u32();
     k.start_ns = c.u64();
-    k.duration_ns = c.u32();
+    if (version == kFormatVersionWhole) k.duration_ns = c.u32();
     k.host = get_runs(c);
     const uint8_t n = c.u8();
     for (uint8_t i = 0; i < n; ++i) k.arguments.push_back(get_value(c));
     const uint32_t in = c.count(14);
     for (uint32_t i = 0; i < in; ++i) {
-        ArrayIn a;
-        a.argument = c.u8();
-        a.kind = c.u8();
-        a.first = c.u32();
-        a.elements = c.u32();
-        a.element_bytes = c.u32();
-        if (a.kind == kArrayPointers) {
-            if (a.elements > kMaxBodyBytes) throw CaptureError("array beyond the frame");
-            for (uint32_t e = 0; e < a.elements; ++e) a.refs.push_back(get_ref(c));
-        } else {
-            const uint64_t bytes = uint64_t{a.elements} * a.element_bytes;
-            if (bytes > kMaxBodyBytes) throw CaptureError("array beyond the frame");
-            a.bytes = c.bytes(static_cast<std::size_t>(bytes));
-        }
+        ArrayIn a = get_array_in(c, k.ordinal, last);
         if (a.argument >= k.arguments.size())
             throw CaptureError("an array of argument " + std::to_string(a.argument) +
                                " of a call with " + std::to_string(k.arguments.size()));
         k.in.push_back(std::move(a));
     }
+    k.returned = false;
+    return k;
+}
+
+// An array out's offset from element 0. Version 2 records it from the
+// first element recorded; version 1 from element 0 in 32 bits, which wrap
+// for an array whose first element lies 4 GiB or more from element 0.
+uint64_t out_offset(const Call& k, uint8_t argument, uint32_t off, uint16_t version) {
+    for (const ArrayIn& in : k.in) {
+        if (in.argument != argument) continue;
+        const uint64_t base = uint64_t{in.first} * in.element_bytes;
+        if (version == kFormatVersionWhole)
+            return base + static_cast<uint32_t>(off - static_cast<uint32_t>(base));
+        return base + off;
+    }
+    return off;
+}
+
+// What the call did: in version 1 the rest of its frame, after it a return
+// frame of its own (after its sequence number).
+void parse_return(Cursor& c, uint16_t version, Call& k) {
+    if (version != kFormatVersionWhole) k.duration_ns = c.u32();
     k.result = get_value(c);
     k.library = get_runs(c);
     const uint32_t out = c.count(6);
@@ -186,12 +240,51 @@ Call parse_call(Cursor& c) {
                 a.changed.emplace_back(element, get_ref(c));
             } else {
                 const uint32_t off = c.u32();
-                a.runs.emplace_back(off, c.bytes(c.u32()));
+                a.runs.emplace_back(out_offset(k, a.argument, off, version), c.bytes(c.u32()));
             }
         }
         k.out.push_back(std::move(a));
     }
-    return k;
+    k.returned = true;
+}
+
+// The call's arrays as it left them, for the deltas of later calls.
+void keep_arrays(const Call& k, LastArrays& last) {
+    for (const ArrayIn& in : k.in) {
+        if (in.kind != kArrayBytes) continue;
+        ArrayIn after = in;
+        const uint64_t base = uint64_t{in.first} * in.element_bytes;
+        for (const ArrayOut& out : k.out) {
+            if (out.argument != in.argument || out.kind != kArrayBytes) continue;
+            for (const auto& [off, bytes] : out.runs) {
+                if (off < base || off - base > after.bytes.size() ||
+                    bytes.size() > after.bytes.size() - (off - base))
+                    throw CaptureError("an array out outside its array");
+                if (!bytes.empty())
+                    std::memcpy(after.bytes.data() + (off - base), bytes.data(), bytes.size());
+            }
+        }
+        last[{k.ordinal, in.argument}] = std::move(after);
+    }
+}
+
+// A call whose return frame is the torn tail returned: the host ended
+// while it wrote what the call did. The call is part of the tail then, its
+// two frames taken as one, and only a call with no frame after it at all is
+// one the host ended in.
+void drop_torn_call(Capture& cap) {
+    if (!cap.torn || cap.calls.empty() || cap.calls.back().returned) return;
+    const Frame& f = cap.frames.back();
+    TornTail& t = *cap.torn;
+    if (t.reason.rfind("a frame of ", 0) == 0) {
+        const uint64_t whole = f.bytes + std::stoull(t.reason.substr(11));
+        t.reason = "a frame of " + std::to_string(whole) + " bytes cut short after " +
+                   std::to_string(t.bytes + f.bytes) + " of them";
+    }
+    t.bytes += t.offset - f.offset;
+    t.offset = f.offset;
+    cap.calls.pop_back();
+    cap.frames.pop_back();
 }
 
 }  // namespace
@@ -232,6 +325,7 @@ Capture parse_capture(Bytes data) {
     const Bytes& d = cap.raw;
     if (!is_capture(d)) throw CaptureError("not a capture file (no D5813CAP at its start)");
     std::size_t at = sizeof kMagic;
+    LastArrays last;
     while (at < d.size()) {
         const auto torn = [&](const std::string& why) {
             cap.torn = TornTail{at, d.size() - at, why};
@@ -261,10 +355,15 @@ Capture parse_capture(Bytes data) {
         try {
             if (cap.frames.empty() && f.type != kFrameHeader)
                 throw CaptureError("the first frame is not the header");
+            const bool pending = !cap.calls.empty() && !cap.calls.back().returned;
+            if (pending && f.type != kFrameReturn)
+                throw CaptureError("a frame before the return of call " +
+                                   std::to_string(cap.calls.back().sequence));
             switch (f.type) {
                 case kFrameHeader:
                     if (!cap.frames.empty()) throw CaptureError("a second header");
                     cap.header = parse_header(c);
+                    last.clear();
                     break;
                 case kFrameImage:
                     f.index = cap.images.size();
@@ -272,8 +371,21 @@ Capture parse_capture(Bytes data) {
                     break;
                 case kFrameCall:
                     f.index = cap.calls.size();
-                    cap.calls.push_back(parse_call(c));
+                    cap.calls.push_back(parse_call(c, cap.header.version, last));
+                    if (cap.header.version == kFormatVersionWhole) {
+                        parse_return(c, cap.header.version, cap.calls.back());
+                        keep_arrays(cap.calls.back(), last);
+                    }
                     break;
+                case kFrameReturn:
+                    // Part of its call's frame, which it follows at once.
+                    if (!pending) throw CaptureError("a return frame without its call");
+                    parse_return(c, cap.header.version, cap.calls.back());
+                    keep_arrays(cap.calls.back(), last);
+                    if (!c.done()) throw CaptureError("bytes after the frame's last field");
+                    cap.frames.back().bytes += f.bytes;
+                    at += f.bytes;
+                    continue;
                 case kFrameRelease:
                     f.index = cap.releases.size();
                     cap.releases.push_back({c.u8(), c.u32()});
@@ -290,6 +402,7 @@ Capture parse_capture(Bytes data) {
         at += f.bytes;
     }
     if (cap.frames.empty()) throw CaptureError("the capture has no whole header");
+    drop_torn_call(cap);
     return cap;
 }
 

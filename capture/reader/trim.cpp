@@ -109,7 +109,44 @@ Bytes encode_image(const Image& im) {
     return frame(o.b);
 }
 
-Bytes encode_call(const Call& c) {
+namespace {
+
+void put_return(Out& o, const Call& c, bool whole) {
+    o.value(c.result);
+    o.runs(c.library);
+    o.u32(c.out.size());
+    for (const ArrayOut& a : c.out) {
+        o.u8(a.argument);
+        o.u8(a.kind);
+        if (a.kind == kArrayPointers) {
+            o.u32(a.changed.size());
+            for (const auto& [element, ref] : a.changed) {
+                o.u32(element);
+                o.ref(ref);
+            }
+        } else {
+            // Version 2: from the first element recorded; version 1: from element 0.
+            uint64_t base = 0;
+            for (const ArrayIn& in : c.in) {
+                if (in.argument == a.argument && !whole)
+                    base = uint64_t{in.first} * in.element_bytes;
+            }
+            o.u32(a.runs.size());
+            for (const auto& [off, bytes] : a.runs) {
+                o.u32(off - base);
+                o.u32(bytes.size());
+                o.bytes(bytes);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+// Arrays in are written whole: a delta's base may lie outside what is
+// written with it.
+Bytes encode_call(const Call& c, uint16_t version) {
+    const bool whole = version == kFormatVersionWhole;
     Out o;
     o.u8(kFrameCall);
     o.u8(c.flags);
@@ -117,7 +154,7 @@ Bytes encode_call(const Call& c) {
     o.u64(c.sequence);
     o.u32(c.thread);
     o.u64(c.start_ns);
-    o.u32(c.duration_ns);
+    if (whole) o.u32(c.duration_ns);
     o.runs(c.host);
     o.u8(c.arguments.size());
     for (const Value& v : c.arguments) o.value(v);
@@ -134,29 +171,39 @@ Bytes encode_call(const Call& c) {
             o.bytes(a.bytes);
         }
     }
-    o.value(c.result);
-    o.runs(c.library);
-    o.u32(c.out.size());
-    for (const ArrayOut& a : c.out) {
-        o.u8(a.argument);
-        o.u8(a.kind);
-        if (a.kind == kArrayPointers) {
-            o.u32(a.changed.size());
-            for (const auto& [element, ref] : a.changed) {
-                o.u32(element);
-                o.ref(ref);
-            }
+    if (whole) {
+        put_return(o, c, true);
+        return frame(o.b);
+    }
+    Bytes out = frame(o.b);
+    if (!c.returned) return out;
+    Out r;
+    r.u8(kFrameReturn);
+    r.u32(c.duration_ns);
+    put_return(r, c, false);
+    const Bytes second = frame(r.b);
+    out.insert(out.end(), second.begin(), second.end());
+    return out;
+}
+
+namespace {
+
+// Frames [begin, end) of the capture: images and releases as they were,
+// calls written again (their arrays in whole).
+void append_range(Bytes& out, const Capture& cap, std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+        const Frame& f = cap.frames[i];
+        if (f.type == kFrameCall) {
+            const Bytes b = encode_call(cap.calls[f.index], cap.header.version);
+            out.insert(out.end(), b.begin(), b.end());
         } else {
-            o.u32(a.runs.size());
-            for (const auto& [off, bytes] : a.runs) {
-                o.u32(off);
-                o.u32(bytes.size());
-                o.bytes(bytes);
-            }
+            const auto at = cap.raw.begin() + static_cast<std::ptrdiff_t>(f.offset);
+            out.insert(out.end(), at, at + f.bytes);
         }
     }
-    return frame(o.b);
 }
+
+}  // namespace
 
 Bytes trim_capture(const Capture& cap, uint64_t first, uint64_t last) {
     if (first > last) throw CaptureError("the range's first call comes after its last");
@@ -200,7 +247,7 @@ Bytes trim_capture(const Capture& cap, uint64_t first, uint64_t last) {
         c.flags |= kCallSetup;
         c.host.clear();
         c.library.clear();
-        const Bytes f = encode_call(c);
+        const Bytes f = encode_call(c, cap.header.version);
         out.insert(out.end(), f.begin(), f.end());
     }
     // The range's frames as they were, up to the next call's own frames.
@@ -216,9 +263,7 @@ Bytes trim_capture(const Capture& cap, uint64_t first, uint64_t last) {
         }
         end = i + 1;
     }
-    out.insert(out.end(), cap.raw.begin() + static_cast<std::ptrdiff_t>(cap.frames[begin].offset),
-               cap.raw.begin() + static_cast<std::ptrdiff_t>(cap.frames[end - 1].offset +
-                                                             cap.frames[end - 1].bytes));
+    append_range(out, cap, begin, end);
     return out;
 }
 

@@ -18,6 +18,12 @@
 
 namespace d5813 {
 
+// The last index of an element that can exist in an array of size-byte
+// elements. The capture library decides with it which elements it may read.
+constexpr uint64_t caller_array_last_index(std::size_t size) {
+    return static_cast<uint64_t>(PTRDIFF_MAX) / size;
+}
+
 template <std::size_t Size>
 class CallerArray {
 public:
@@ -51,9 +57,29 @@ public:
     }
 
 private:
-    static constexpr uint64_t kLastIndex = static_cast<uint64_t>(PTRDIFF_MAX) / Size;
+    static constexpr uint64_t kLastIndex = caller_array_last_index(Size);
     std::byte* base_;
 };
+
+// The elements an extract's run reaches: indices i in [0, count) whose own
+// index start + i lies in [first, last] (the capture library decides its
+// reads with the same function).
+// For first >= 0 and last < 2^15 they lie below 2^31 + 2^15, so they and the
+// own indices are 32-bit quantities on every target.
+struct Run {
+    uint32_t begin;
+    uint32_t end;
+    // start + i, the index the element stands for: exact in 32-bit modular
+    // arithmetic, as the true value lies in [first, last].
+    int32_t own(int32_t start, uint32_t i) const {
+        return static_cast<int32_t>(static_cast<uint32_t>(start) + i);
+    }
+};
+inline Run clip(int32_t start, int32_t count, int64_t first, int64_t last) {
+    const int64_t begin = std::max<int64_t>(0, first - start);
+    const int64_t end = std::min<int64_t>(count, last - start + 1);
+    return {static_cast<uint32_t>(begin), static_cast<uint32_t>(std::max(begin, end))};
+}
 
 // A typed element, stored bytewise: host arrays may be as unaligned as the
 // records.

@@ -48,24 +48,6 @@ struct CopySink {
     }
 };
 
-// Indices i in [0, count) whose own index start + i lies in [first, last].
-// For first >= 0 and last < 2^15 they lie below 2^31 + 2^15, so they and the
-// own indices are 32-bit quantities on every target.
-struct Run {
-    uint32_t begin;
-    uint32_t end;
-    // start + i, the index the element stands for: exact in 32-bit modular
-    // arithmetic, as the true value lies in [first, last].
-    int32_t own(int32_t start, uint32_t i) const {
-        return static_cast<int32_t>(static_cast<uint32_t>(start) + i);
-    }
-};
-Run clip(int32_t start, int32_t count, int64_t first, int64_t last) {
-    const int64_t begin = std::max<int64_t>(0, first - start);
-    const int64_t end = std::min<int64_t>(count, last - start + 1);
-    return {static_cast<uint32_t>(begin), static_cast<uint32_t>(std::max(begin, end))};
-}
-
 // The event numbers of a trace-mode run, read before anything is written, so
 // that a numbers array laid over the record cannot change what is looked up;
 // with their bounds, found in the same pass.

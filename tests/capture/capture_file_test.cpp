@@ -36,10 +36,21 @@ TEST(CaptureFile, CutInsideAFrameKeepsTheWholeCallsAndReportsTheTail) {
     ASSERT_FALSE(whole.calls.empty());
     const Frame& last = last_call_frame(whole);
     ASSERT_EQ(last.offset + last.bytes, whole.raw.size());  // the session ends with a call
-    // Every cut inside the last frame: in its length, its body, its checksum.
+    // The call's frame, written before it ran, then its return frame.
+    const uint64_t returns_at = last.offset + kFrameOverhead + load_le(&whole.raw[last.offset], 4);
+    ASSERT_LT(returns_at, last.offset + last.bytes);
+    // Every cut inside the last call's frames: in a length, a body, a checksum.
     for (uint64_t keep = last.offset + 1; keep < last.offset + last.bytes; ++keep) {
         Bytes cut(whole.raw.begin(), whole.raw.begin() + static_cast<std::ptrdiff_t>(keep));
         const Capture c = parse_capture(std::move(cut));
+        if (keep == returns_at) {
+            // Between the two: a call the host ended inside, not a tail.
+            ASSERT_EQ(c.calls.size(), whole.calls.size());
+            EXPECT_FALSE(c.calls.back().returned);
+            EXPECT_TRUE(c.calls.back().library.empty() && c.calls.back().out.empty());
+            EXPECT_FALSE(c.torn.has_value());
+            continue;
+        }
         ASSERT_EQ(c.calls.size(), whole.calls.size() - 1) << keep;
         ASSERT_TRUE(c.torn.has_value()) << keep;
         EXPECT_EQ(c.torn->offset, last.offset) << keep;
@@ -95,6 +106,47 @@ TEST(CaptureFile, EncodingACallGivesItsFrameBack) {
         const Bytes original(whole.raw.begin() + static_cast<std::ptrdiff_t>(f.offset),
                              whole.raw.begin() + static_cast<std::ptrdiff_t>(f.offset + f.bytes));
         ASSERT_EQ(again, original) << whole.calls[f.index].sequence;
+    }
+}
+
+// Frames out of their order, and a delta with nothing to change: the
+// reading ends at the first of them, which is the torn tail.
+TEST(CaptureFile, ACallsFramesOutOfOrderAreDamage) {
+    const Capture& whole = captured_session();
+    ASSERT_FALSE(whole.images.empty());
+    const Frame& header = whole.frames[0];
+    const Bytes head(whole.raw.begin(),
+                     whole.raw.begin() + static_cast<std::ptrdiff_t>(header.offset + header.bytes));
+    const Call& call = whole.calls.back();
+    const Bytes both = encode_call(call);
+    const std::size_t split = kFrameOverhead + load_le(both.data(), 4);
+    const Bytes call_frame(both.begin(), both.begin() + static_cast<std::ptrdiff_t>(split));
+    const Bytes return_frame(both.begin() + static_cast<std::ptrdiff_t>(split), both.end());
+    const Bytes image = encode_image(whole.images[0]);
+    Call delta = call;
+    delta.in = {ArrayIn{0, kArrayBytesDelta, 0, 1, 4, Bytes{0, 0, 0, 0}, {}}};
+    const Bytes orphan_delta = encode_call(delta);
+    struct Case {
+        const char* what;
+        std::vector<Bytes> frames;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a return frame alone", {return_frame}, "a return frame without its call"},
+        {"an image between a call and its return",
+         {call_frame, image, return_frame},
+         "a frame before the return of call"},
+        {"a delta with no array before it", {orphan_delta}, "an array delta without the array"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes file = head;
+        for (const Bytes& f : c.frames) file.insert(file.end(), f.begin(), f.end());
+        const Capture cap = parse_capture(std::move(file));
+        EXPECT_TRUE(cap.calls.empty());
+        ASSERT_TRUE(cap.torn.has_value());
+        EXPECT_EQ(cap.torn->offset, head.size());
+        EXPECT_NE(cap.torn->reason.find(c.reason), std::string::npos) << cap.torn->reason;
     }
 }
 

@@ -23,6 +23,8 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -111,7 +113,8 @@ struct Api {
           dw_current(bind<decltype(&d2_dw_current)>(lib, "d2_dw_current")),
           spectral(bind<decltype(&dg_saGetSpectralAtt)>(lib, "dg_saGetSpectralAtt")),
           copies(bind<decltype(&dg_GetEventTable2)>(lib, "dg_GetEventTable2")),
-          autodata(bind<decltype(&d2_autodata)>(lib, "d2_autodata")) {}
+          autodata(bind<decltype(&d2_autodata)>(lib, "d2_autodata")),
+          mix(bind<decltype(&d_mixeventtable)>(lib, "d_mixeventtable")) {}
     decltype(&d_ini_commem) ini;
     decltype(&d_SetAddr5813) set_addr;
     decltype(&d2_mcond_pulse) pulse;
@@ -129,6 +132,7 @@ struct Api {
     decltype(&dg_saGetSpectralAtt) spectral;
     decltype(&dg_GetEventTable2) copies;
     decltype(&d2_autodata) autodata;
+    decltype(&d_mixeventtable) mix;
 };
 
 uint64_t bits(double d) { return std::bit_cast<uint64_t>(d); }
@@ -154,6 +158,8 @@ std::vector<const Call*> calls_of(const Capture& cap, const char* key) {
 }
 
 struct Session {
+    void* library = nullptr;  // the capture library
+    std::string file;
     std::array<std::vector<uint8_t>, 4> records;
     std::vector<uint8_t> log = std::vector<uint8_t>(64), lin = std::vector<uint8_t>(64);
     Capture capture;
@@ -184,6 +190,8 @@ Session run_session() {
     EXPECT_NE(capture, nullptr);
     EXPECT_NE(real, nullptr);
     if (!capture || !real) return s;
+    s.library = capture;
+    s.file = file;
     const Api api(capture);
     const Api direct(real);
 
@@ -340,7 +348,8 @@ TEST(CaptureLibrary, AddressesAreRegionsAndOffsets) {
     const auto extracts = calls_of(cap, "dg_GetEventTable");
     ASSERT_EQ(extracts.size(), 1u);
     const Call& x = *extracts[0];
-    ASSERT_EQ(x.out.size(), 3u);
+    // The wavelengths the library wrote were those the host left: no entry.
+    ASSERT_EQ(x.out.size(), 2u);
     EXPECT_EQ(x.out[0].kind, kArrayPointers);
     ASSERT_EQ(x.out[0].changed.size(), 2u);
     EXPECT_EQ(x.out[0].changed[0].second, (Ref{kRegionRecord, 3, 1176, 0}));
@@ -373,8 +382,8 @@ TEST(CaptureLibrary, ArraysAreReadOnlyWhereTheLibraryReaches) {
     ASSERT_EQ(copies[1]->out.size(), 1u);
     // The bytes that changed, by their offset from element 0: 1 at 6, 2 at 8.
     ASSERT_EQ(copies[1]->out[0].runs.size(), 2u);
-    EXPECT_EQ(copies[1]->out[0].runs[0], (std::pair<uint32_t, Bytes>{6, Bytes{1}}));
-    EXPECT_EQ(copies[1]->out[0].runs[1], (std::pair<uint32_t, Bytes>{8, Bytes{2}}));
+    EXPECT_EQ(copies[1]->out[0].runs[0], (std::pair<uint64_t, Bytes>{6, Bytes{1}}));
+    EXPECT_EQ(copies[1]->out[0].runs[1], (std::pair<uint64_t, Bytes>{8, Bytes{2}}));
     const auto autodata = calls_of(s.capture, "d2_autodata");
     ASSERT_EQ(autodata.size(), 1u);
     EXPECT_TRUE(autodata[0]->in.empty());
@@ -406,6 +415,163 @@ TEST(CaptureLibrary, MemoryOfTheCaptureIsTheMemoryOfTheHost) {
     EXPECT_EQ(m.region(kRegionRecord, 2), nullptr);
     EXPECT_EQ(m.slot_record[2], -1);
     EXPECT_EQ(m.slot_record[3], 3);
+}
+
+// A page the host can use, then one it cannot touch.
+class Fence {
+public:
+    Fence() {
+#if defined(_WIN32)
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        page_ = info.dwPageSize;
+        base_ = static_cast<unsigned char*>(
+            VirtualAlloc(nullptr, 2 * page_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        DWORD old;
+        VirtualProtect(base_ + page_, page_, PAGE_NOACCESS, &old);
+#else
+        page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        base_ = static_cast<unsigned char*>(
+            mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        mprotect(base_ + page_, page_, PROT_NONE);
+#endif
+    }
+    ~Fence() {
+#if defined(_WIN32)
+        VirtualFree(base_, 0, MEM_RELEASE);
+#else
+        munmap(base_, 2 * page_);
+#endif
+    }
+    // The inaccessible page, and the n bytes before it.
+    unsigned char* none() const { return base_ + page_; }
+    unsigned char* before(std::size_t n) const { return none() - n; }
+
+private:
+    std::size_t page_ = 0;
+    unsigned char* base_ = nullptr;
+};
+
+// The last call of an export in the capture as it stands.
+Call last_call(const Session& s, const char* key) {
+    const Capture cap = read_capture(s.file);
+    const auto calls = calls_of(cap, key);
+    return calls.empty() ? Call{} : *calls.back();
+}
+
+// An extract whose arguments reach past the caller's memory where the
+// library writes nothing: the capture reads no more than the library
+// writes (before, it read the elements and the host died).
+TEST(CaptureLibrary, ReadsNoElementTheLibrarySkips) {
+    const Session& s = session();
+    ASSERT_NE(s.library, nullptr);
+    const Api api(s.library);
+    std::vector<uint8_t> record(D5813_RECORD_MIN_SIZE + 2, 0);
+    put<int16_t>(record, 1024 + 152 * 1, 1);  // entry 1: event 1, entry 2: event 2
+    put<int16_t>(record, 1024 + 152 * 2, 2);
+    api.set_addr(0, record.data(), nullptr, nullptr);
+    api.dw_current(0, D5813_WRITE);
+    auto* mix = static_cast<d5813_mix_table*>(api.mix());
+    ASSERT_NE(mix, nullptr);
+    std::memset(mix, 0, sizeof *mix);
+    mix->mix_count = 1;
+    mix->entry[0] = {0, 1, 7};  // slot 0, event 1, mix number 7
+    const Fence fence, numbers_fence;
+    const uint32_t i = (1u << 29) + 16;  // 4 * i lies beyond PTRDIFF_MAX on 32-bit builds
+    struct Case {
+        const char* what;
+        bool copies;  // dg_GetEventTable2, else dg_GetEventTable
+        int32_t mode, start, count;
+        void* entries;
+        int16_t* numbers;
+        uint32_t elements;  // recorded of the one array: from element 0, or none
+    };
+    std::vector<Case> cases = {
+        // Only mix entry 0 names an event: one element of 32768 is written.
+        {"mixed, the count beyond the array", false, D5813_EXTRACT_MIXED, 0, 32768,
+         fence.before(sizeof(void*)), nullptr, 1},
+        // Entry 2's event has no mix entry: its number is left alone.
+        {"trace-mix, a number without its mix entry", true, D5813_EXTRACT_TRACE_MIX, 0, 2, nullptr,
+         reinterpret_cast<int16_t*>(numbers_fence.before(2)), 1},
+    };
+    if (sizeof(void*) == 4) {
+        cases.push_back(
+            {"mixed, an element whose offset cannot be formed", false, D5813_EXTRACT_MIXED,
+             -static_cast<int32_t>(i), static_cast<int32_t>(i + 1),
+             reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(fence.none()) - uintptr_t{4} * i),
+             nullptr, 0});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t r = c.copies
+                              ? api.copies(c.mode, c.start, c.count, c.entries, c.numbers, nullptr)
+                              : api.get_events(c.mode, c.start, c.count,
+                                               static_cast<void**>(c.entries), c.numbers, nullptr);
+        EXPECT_EQ(r, 0);
+        const Call call = last_call(s, c.copies ? "dg_GetEventTable2" : "dg_GetEventTable");
+        EXPECT_TRUE(call.returned);
+        if (c.elements == 0) {
+            EXPECT_TRUE(call.in.empty());
+            continue;
+        }
+        ASSERT_EQ(call.in.size(), 1u);
+        EXPECT_EQ(call.in[0].first, 0u);
+        EXPECT_EQ(call.in[0].elements, c.elements);
+    }
+    // What the library wrote the host got.
+    void* entry = nullptr;
+    std::memcpy(&entry, fence.before(sizeof(void*)), sizeof entry);
+    EXPECT_EQ(entry, record.data() + 1024 + 152);
+    int16_t number;
+    std::memcpy(&number, numbers_fence.before(2), 2);
+    EXPECT_EQ(number, 7);
+    api.set_addr(0, nullptr, nullptr, nullptr);
+}
+
+// An output array the host hands in again is recorded as its changes
+// since the previous call left it; the reader gives it whole.
+TEST(CaptureLibrary, ArraysHandedInAgainAreTheirChanges) {
+    const Session& s = session();
+    ASSERT_NE(s.library, nullptr);
+    const Api api(s.library);
+    std::vector<uint8_t> entries(4 * D5813_EVENT_ENTRY_SIZE, 0x11);
+    std::array<int16_t, 4> numbers{};
+    std::array<int32_t, 4> wavelens{};
+    api.dw_current(3, D5813_WRITE);
+    for (int k = 0; k < 3; ++k) {
+        entries[5] = static_cast<uint8_t>(0x40 + k);  // the host changes one byte between calls
+        api.copies(D5813_EXTRACT_TRACE, 0, 4, entries.data(), numbers.data(), wavelens.data());
+    }
+    const Capture cap = read_capture(s.file);
+    std::vector<std::size_t> frames;
+    for (const Frame& f : cap.frames) {
+        if (f.type == kFrameCall && cap.calls[f.index].ordinal == row("dg_GetEventTable2").ordinal)
+            frames.push_back(f.index);
+    }
+    ASSERT_GE(frames.size(), 3u);
+    const std::size_t n = frames.size();
+    for (std::size_t k = n - 3; k < n; ++k) {
+        const Call& c = cap.calls[frames[k]];
+        ASSERT_EQ(c.in.size(), 3u);
+        // As the host left it before the call: the library's entries of the
+        // previous call, with the host's byte.
+        EXPECT_EQ(c.in[0].bytes[5], 0x40 + (k - (n - 3)));
+        EXPECT_EQ(c.in[0].bytes.size(), entries.size());
+    }
+    // The two calls after the first cost their changes, not the 608 bytes.
+    const auto bytes_of = [&](std::size_t k) {
+        for (const Frame& f : cap.frames) {
+            if (f.type == kFrameCall && f.index == frames[k]) return f.bytes;
+        }
+        return 0u;
+    };
+    EXPECT_GT(bytes_of(n - 3), 608u);
+    EXPECT_LT(bytes_of(n - 1), 200u);
+    // The trimmed capture of the last call holds its arrays whole.
+    const Capture trimmed = parse_capture(
+        trim_capture(cap, cap.calls[frames[n - 1]].sequence, cap.calls[frames[n - 1]].sequence));
+    ASSERT_FALSE(trimmed.calls.empty());
+    EXPECT_EQ(trimmed.calls.back().in[0].bytes, cap.calls[frames[n - 1]].in[0].bytes);
 }
 
 }  // namespace

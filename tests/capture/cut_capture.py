@@ -2,7 +2,8 @@
 
 Reads the frames as the file format lays them out (8 bytes "D5813CAP", then
 frames of a u32 length, the body, whose first byte is the frame type, and a
-u32 CRC-32), and writes one file per cut point:
+u32 CRC-32; a call's frame and the return frame after it taken as one), and
+writes one file per cut point:
 
   magic-3         3 bytes: not even the file's first 8
   header-<n>      n bytes into the file, inside the header frame
@@ -24,6 +25,7 @@ import sys
 import zlib
 
 CALL = 3
+RETURN = 5
 
 
 def frames(data):
@@ -37,7 +39,12 @@ def frames(data):
         (crc,) = struct.unpack_from("<I", data, at + 4 + length)
         if len(body) != length or zlib.crc32(body) != crc:
             raise SystemExit("frame at byte %d is not whole" % at)
-        out.append((at, at + 8 + length, body[0]))
+        if body[0] == RETURN and out and out[-1][2] == CALL:
+            # What the call did: one with the call's frame before it, as the
+            # readers take them.
+            out[-1] = (out[-1][0], at + 8 + length, CALL)
+        else:
+            out.append((at, at + 8 + length, body[0]))
         at += 8 + length
     return out
 

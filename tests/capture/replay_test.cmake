@@ -162,6 +162,40 @@ calls_of(torn.d5813cap _torn_calls)
 replay(0 --replay torn.d5813cap ${REAL})
 expect("\nreplayed ${_torn_calls} calls, 0 skipped: every call agrees; torn tail at byte [0-9]+: [0-9]+ bytes skipped \\([^\n]+\\)\n")
 
+# A host whose call faults inside the real library (the crash_on_input
+# mutant as the real one): the capture ends with that call, written before
+# it ran, and its replay ends in it as the host did.
+set(_crash ${WORK}/crash)
+file(MAKE_DIRECTORY ${_crash})
+if(_exe_name MATCHES "[.]exe$")
+  file(COPY ${HOST} ${CAPTURE} DESTINATION ${_crash})
+  file(COPY_FILE ${MUTANT_crash_on_input} ${_crash}/DATA5813.real.dll)
+  set(_crash_env "")
+  set(_crash_host ${_crash}/${_host_name})
+else()
+  file(COPY_FILE ${CAPTURE} ${_crash}/libDATA5813.so.1)
+  file(COPY_FILE ${MUTANT_crash_on_input} ${_crash}/libDATA5813.real.so)
+  set(_crash_env LD_LIBRARY_PATH=${_crash})
+  set(_crash_host ${HOST})
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E env ${_crash_env} D5813_CAPTURE=crash.d5813cap
+                        ${_emulator} ${_crash_host}
+                WORKING_DIRECTORY ${_crash} OUTPUT_VARIABLE _out ERROR_VARIABLE _err
+                RESULT_VARIABLE _rc)
+set(_what "the host over the crash_on_input mutant, through the capture library")
+if(_rc EQUAL 0 OR NOT EXISTS ${_crash}/crash.d5813cap)
+  fail("exit status ${_rc}, expected a crash and a capture")
+endif()
+execute_process(COMMAND ${_emulator} ${_d5813} capture dump ${_crash}/crash.d5813cap
+                WORKING_DIRECTORY ${WORK} OUTPUT_VARIABLE _out ERROR_VARIABLE _err
+                RESULT_VARIABLE _rc)
+set(_what "d5813 capture dump crash.d5813cap")
+expect("\n0*13 t1 Call _dg_WavelenToPosition@8\\(1661\\)\n0*13 t1 \\(no return: the host ended inside this call\\)\n$")
+replay(1 --replay ${_crash}/crash.d5813cap ${MUTANT_crash_on_input} --timeout 3)
+expect("\ndivergence at call 13, thread 1: _dg_WavelenToPosition@8\\(1661 [^\n]*\n  ended: [^\n]+ during the call\n  as in the capture, which ends inside this call\n12 calls agreed before it\n")
+replay(1 --replay ${_crash}/crash.d5813cap ${REAL})
+expect("\ndivergence at call 13, thread 1: _dg_WavelenToPosition@8\\(1661 [^\n]*\n  returned here; the captured host ended inside this call\n12 calls agreed before it\n")
+
 # What cannot be replayed: status 3, with the reason.
 replay(3 --replay ${CMAKE_CURRENT_LIST_FILE} ${REAL})
 expect("cannot replay [^\n]*: not a capture file")
