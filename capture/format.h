@@ -25,6 +25,7 @@ enum FrameType : uint8_t {
     kFrameImage = 2,
     kFrameCall = 3,
     kFrameRelease = 4,
+    kFrameNote = 5,  // a line the capture library said to the user
 };
 
 // Regions: every address the capture records is one of these and an offset.

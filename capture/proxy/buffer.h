@@ -15,6 +15,11 @@ namespace d5813cap {
 class Buffer {
 public:
     void clear() { size_ = 0; }
+    // Gives the memory back (the end of a session).
+    void free_memory() {
+        os::release(data_);
+        *this = Buffer{};
+    }
     std::size_t size() const { return size_; }
     const unsigned char* data() const { return data_; }
     unsigned char* at(std::size_t offset) { return data_ + offset; }

@@ -515,7 +515,11 @@ void finish(ResultKind kind, uint64_t result, uint64_t started_ns, uint64_t ende
         s.images.bytes(s.after.data(), s.after.size());
         written = !s.images.failed() && os::write_all(s.file, s.images.data(), s.images.size());
     }
-    if (!written) stop_capture("the capture file cannot be written");
+    if (!written) {
+        stop_capture("the capture file cannot be written");
+    } else {
+        check_file();
+    }
 }
 
 }  // namespace d5813cap
