@@ -14,8 +14,9 @@ namespace d5813cap::os {
 void lock();
 void unlock();
 // The lock for the end of the session: false when it is still held after
-// about a second (a call that never returns, or a thread the system ended).
-bool lock_to_end();
+// about a second (a call that never returns), or at once when it is held
+// and the process ends (its holder may be a thread the system ended).
+bool lock_to_end(bool process_ends);
 
 uint32_t thread_id();
 uint32_t process_id();

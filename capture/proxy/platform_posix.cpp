@@ -25,7 +25,8 @@ pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
 void lock() { pthread_mutex_lock(&g_lock); }
 void unlock() { pthread_mutex_unlock(&g_lock); }
 
-bool lock_to_end() {
+bool lock_to_end(bool process_ends) {
+    if (process_ends) return pthread_mutex_trylock(&g_lock) == 0;
     timespec until{};
     clock_gettime(CLOCK_REALTIME, &until);
     until.tv_sec += 1;

@@ -17,9 +17,10 @@ SRWLOCK g_lock = SRWLOCK_INIT;
 void lock() { AcquireSRWLockExclusive(&g_lock); }
 void unlock() { ReleaseSRWLockExclusive(&g_lock); }
 
-bool lock_to_end() {
+bool lock_to_end(bool process_ends) {
     for (int i = 0; i < 100; ++i) {
         if (TryAcquireSRWLockExclusive(&g_lock)) return true;
+        if (process_ends) return false;
         Sleep(10);
     }
     return false;

@@ -469,7 +469,7 @@ void check_file() {
 void end_session(bool process_ends) {
     if (g_state.load(std::memory_order_acquire) == kUninitialised) return;
     // A call still under way: the session's memory stays as it is.
-    if (!os::lock_to_end()) return;
+    if (!os::lock_to_end(process_ends)) return;
     Session& s = g_session;
     if (s.file >= 0) {
         // Every frame is in the system's hands already: closing loses nothing.

@@ -2,7 +2,7 @@
 # in a file of its own, created exclusively, whatever the host, the other
 # processes and the settings do.
 #   cmake -DHOST=<reload_host> -DCAPTURE=<capture library> -DREAL=<real library>
-#         -DREADER=<d5813> -DWORK=<directory> -DPYTHON=<python3>
+#         -DREADER=<d5813> -DRUNNER=<d5813-conform> -DWORK=<directory> -DPYTHON=<python3>
 #         [-DEMULATOR=<a|b>] -P reload.cmake
 # Natively the host loads the capture library by its path; on Windows it
 # loads DATA5813.dll from beside its executable, the real DLL beside it as
@@ -136,6 +136,14 @@ reader(note capture dump reload-3.d5813cap)
 expect_rc(0)
 expect("\n +Note reload.d5813cap is taken; this session writes reload-3.d5813cap\n" "${_out}")
 
+# Each session replays by itself, its note aside.
+execute_process(COMMAND ${_emulator} ${RUNNER} --replay reload-3.d5813cap ${REAL}
+                WORKING_DIRECTORY ${WORK} TIMEOUT 120
+                OUTPUT_VARIABLE _out ERROR_VARIABLE _err RESULT_VARIABLE _rc)
+set(_what "d5813-conform --replay reload-3.d5813cap")
+expect_rc(0)
+expect("\nreplayed 6 calls, 0 skipped: every call agrees\n" "\n${_out}")
+
 # A second process with the same D5813_CAPTURE leaves the first one's file
 # alone and says where it writes.
 file(SHA256 ${_cap}/reload.d5813cap _first)
@@ -154,7 +162,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env D5813_CAPTURE=pair.d5813cap ${_e
                 COMMAND ${CMAKE_COMMAND} -E env D5813_CAPTURE=pair.d5813cap ${_emulator}
                         ${_cap_run} ${_cap_lib} 5
                 WORKING_DIRECTORY ${_cap} TIMEOUT 120 RESULTS_VARIABLE _rcs
-                OUTPUT_QUIET ERROR_QUIET)
+                OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
 set(_what "two processes at once")
 if(NOT _rcs STREQUAL "0;0")
   fail("exit statuses ${_rcs}")

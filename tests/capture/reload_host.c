@@ -112,13 +112,18 @@ int main(int argc, char** argv) {
         Version version;
         int k;
         if (!library) {
-            printf("load %d: the library does not load\n", i);
+#if defined(_WIN32)
+            fprintf(stderr, "load %d: the library does not load (error %lu)\n", i,
+                    (unsigned long)GetLastError());
+#else
+            fprintf(stderr, "load %d: the library does not load: %s\n", i, dlerror());
+#endif
             return 1;
         }
         current = (Current)bind_export(library, "d2_dw_current", "_d2_dw_current@8");
         version = (Version)bind_export(library, "d5813_version", "_d5813_version@0");
         if (!current || !version) {
-            printf("load %d: exports missing\n", i);
+            fprintf(stderr, "load %d: exports missing\n", i);
             return 1;
         }
         /* A fresh library's current slot, then one set in this load only. */
