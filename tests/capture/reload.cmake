@@ -136,6 +136,13 @@ reader(note capture dump reload-3.d5813cap)
 expect_rc(0)
 expect("\n +Note reload.d5813cap is taken; this session writes reload-3.d5813cap\n" "${_out}")
 
+# Passing the calls through only, each load is a fresh real library too.
+host(off ${_cap} D5813_CAPTURE=off -- ${_cap_lib} 5)
+expect_rc(0)
+if(NOT _out STREQUAL _expected)
+  fail("with D5813_CAPTURE=off the output differs from\n${_expected}")
+endif()
+
 # Each session replays by itself, its note aside.
 execute_process(COMMAND ${_emulator} ${RUNNER} --replay reload-3.d5813cap ${REAL}
                 WORKING_DIRECTORY ${WORK} TIMEOUT 120
