@@ -2,6 +2,7 @@
 #if !defined(_WIN32)
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -144,12 +145,16 @@ void* load_library(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL
 void unload_library(void* library) { dlclose(library); }
 
 bool is_self(void* library) {
+    // By the loader's own record of each: a handle names its library
+    // whatever path it was opened by.
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&is_self), &info) == 0 || !info.dli_fname) return false;
-    void* self = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
-    if (!self) return false;
-    dlclose(self);
-    return self == library;
+    link_map* self = nullptr;
+    link_map* other = nullptr;
+    if (dladdr1(reinterpret_cast<void*>(&is_self), &info, reinterpret_cast<void**>(&self),
+                RTLD_DL_LINKMAP) == 0 ||
+        dlinfo(library, RTLD_DI_LINKMAP, &other) != 0)
+        return false;
+    return self != nullptr && self == other;
 }
 
 void* find_function(void* library, const char*, const char* c_name) {

@@ -197,6 +197,13 @@ expect("^load 1: dw_current 0, set 0, 0, 0, 0, version 0\n" "${_out}")
 expect("DATA5813 capture: D5813_REAL names the capture library itself \\([^\n]*DATA5813[^\n]*\\); every call returns 0 or null\r?\n" "${_err}")
 file(COPY_FILE ${_cap}/self.d5813cap ${WORK}/self.d5813cap)
 calls_in(self.d5813cap 6)
+if(NOT _windows)
+  # By another name: a link to it is the same library.
+  file(CREATE_LINK ${_cap_lib} ${_cap}/other-name.so SYMBOLIC)
+  host(self_link ${_cap} D5813_REAL=./other-name.so D5813_CAPTURE=off -- ${_cap_lib} 1)
+  expect_rc(0)
+  expect("DATA5813 capture: D5813_REAL names the capture library itself \\(./other-name.so\\)" "${_err}")
+endif()
 
 # Settings of 1024 bytes and more are used: a capture and a real library
 # deep in folders of long names.
