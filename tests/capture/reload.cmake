@@ -163,24 +163,29 @@ if(NOT _first STREQUAL _after)
   fail("the first process's capture changed")
 endif()
 # Two at once: each session whole, in a file of its own. (A pipeline runs
-# both at the same time; the host reads nothing.)
-execute_process(COMMAND ${CMAKE_COMMAND} -E env D5813_CAPTURE=pair.d5813cap ${_emulator}
-                        ${_cap_run} ${_cap_lib} 5
-                COMMAND ${CMAKE_COMMAND} -E env D5813_CAPTURE=pair.d5813cap ${_emulator}
-                        ${_cap_run} ${_cap_lib} 5
-                WORKING_DIRECTORY ${_cap} TIMEOUT 120 RESULTS_VARIABLE _rcs
+# both at the same time; each writes its output to a file of its own, not
+# into the pipe, which the other does not read.)
+set(_one ${CMAKE_COMMAND} -E env D5813_CAPTURE=pair.d5813cap ${_emulator} ${_cap_run} ${_cap_lib} 5)
+execute_process(COMMAND sh -c "\"$@\" > pair-a.out" sh ${_one}
+                COMMAND sh -c "\"$@\" > pair-b.out" sh ${_one}
+                WORKING_DIRECTORY ${WORK} TIMEOUT 120 RESULTS_VARIABLE _rcs
                 OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
 set(_what "two processes at once")
 if(NOT _rcs STREQUAL "0;0")
   fail("exit statuses ${_rcs}")
 endif()
-file(GLOB _pair RELATIVE ${_cap} ${_cap}/pair*.d5813cap)
+foreach(_side a b)
+  file(READ ${WORK}/pair-${_side}.out _printed)
+  if(NOT _printed STREQUAL _expected)
+    fail("host ${_side} printed otherwise:\n${_printed}")
+  endif()
+endforeach()
+file(GLOB _pair RELATIVE ${WORK} ${WORK}/pair*.d5813cap)
 list(LENGTH _pair _n)
 if(NOT _n EQUAL 10)
   fail("${_n} captures for 10 sessions: ${_pair}")
 endif()
 foreach(_name IN LISTS _pair)
-  file(COPY_FILE ${_cap}/${_name} ${WORK}/${_name})
   calls_in(${_name} 6)
 endforeach()
 
