@@ -48,6 +48,9 @@ bool file_gone(intptr_t file);
 // Size and CRC-32 of a file's content; false when it cannot be read.
 bool file_fingerprint(const char* path, uint64_t* size, uint32_t* crc);
 
+// Has forked() called in the child of a fork() (POSIX; Windows has none).
+void watch_fork();
+
 // One line on the standard error stream (and, on Windows, to the debugger:
 // a GUI host has no stderr).
 void error_line(const char* text);
@@ -75,4 +78,6 @@ namespace d5813cap {
 // closes the capture, frees what it holds and unloads the real library
 // (not at the process's end, when the system unloads it).
 void end_session(bool process_ends);
+// In the child of a fork(), the only thread: the capture is the parent's.
+void forked();
 }  // namespace d5813cap

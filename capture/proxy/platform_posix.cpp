@@ -21,7 +21,16 @@ namespace {
 
 pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
 
+void child_of_fork() {
+    // Another thread of the parent may have held it; the child has none.
+    const pthread_mutex_t fresh = PTHREAD_MUTEX_INITIALIZER;
+    std::memcpy(static_cast<void*>(&g_lock), &fresh, sizeof fresh);
+    d5813cap::forked();
+}
+
 }  // namespace
+
+void watch_fork() { pthread_atfork(nullptr, nullptr, &child_of_fork); }
 
 void lock() { pthread_mutex_lock(&g_lock); }
 void unlock() { pthread_mutex_unlock(&g_lock); }

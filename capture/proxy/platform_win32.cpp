@@ -225,6 +225,8 @@ bool file_fingerprint(const char* path, uint64_t* size, uint32_t* crc) {
     return true;
 }
 
+void watch_fork() {}
+
 void error_line(const char* text) {
     const std::size_t n = strlen(text);
     wchar_t* w = wide(text);

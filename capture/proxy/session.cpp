@@ -444,7 +444,20 @@ void initialise() {
     }
     s.images.clear();
     s.started_ns = os::now_ns();
+    os::watch_fork();
     g_state.store(kCapturing, std::memory_order_release);
+}
+
+void forked() {
+    if (g_state.load(std::memory_order_relaxed) != kCapturing) return;
+    // Its frames would go into the parent's file, under the parent's header.
+    Session& s = g_session;
+    if (s.file >= 0) os::close_file(s.file);
+    s.file = -1;
+    g_state.store(kPassThrough, std::memory_order_release);
+    os::error_line(
+        "DATA5813 capture: a forked process passes its calls through; the capture is its "
+        "parent's");
 }
 
 void stop_capture(const char* why) {

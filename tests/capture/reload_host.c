@@ -5,10 +5,12 @@
  * every result, and what the loads left behind: open descriptors (Linux)
  * or a capture file still held open (Windows).
  *
- *   reload_host LIBRARY CYCLES [--remove DIR]
+ *   reload_host LIBRARY CYCLES [--remove DIR | --fork]
  *
  * --remove DIR: in the first load, after two calls, the capture file
  * (D5813_CAPTURE) and DIR, its folder, are removed; the calls go on.
+ * --fork (POSIX): in the first load, after two calls, a child process makes
+ * three calls of its own and ends.
  */
 #include <stdint.h>
 #include <stdio.h>
@@ -22,7 +24,9 @@
 #else
 #include <dirent.h>
 #include <dlfcn.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 #endif
 
 typedef int16_t(D5813_CALL* Current)(d5813_arg16, d5813_arg16);
@@ -78,6 +82,25 @@ static int descriptors(void) {
 #endif
 }
 
+/* Three calls in a child process; whether they gave what they give the parent. */
+static int child_calls(Current current, int expected) {
+#if defined(_WIN32)
+    (void)current;
+    (void)expected;
+    return 0;
+#else
+    int status = 0;
+    const pid_t child = fork();
+    if (child == 0) {
+        int k, ok = 1;
+        for (k = 0; k < 3; ++k) ok &= current(0, D5813_READ) == expected;
+        _exit(ok ? 0 : 1);
+    }
+    return child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+           WEXITSTATUS(status) != 0;
+#endif
+}
+
 /* Whether the capture file is still held open after the unload. */
 static int capture_held(void) {
 #if defined(_WIN32)
@@ -97,13 +120,15 @@ static int capture_held(void) {
 
 int main(int argc, char** argv) {
     const char* remove_dir = NULL;
-    int cycles, i, before;
-    if (argc != 3 && !(argc == 5 && strcmp(argv[3], "--remove") == 0)) {
-        fprintf(stderr, "usage: reload_host LIBRARY CYCLES [--remove DIR]\n");
+    int cycles, i, before, forks = 0;
+    if (argc != 3 && !(argc == 5 && strcmp(argv[3], "--remove") == 0) &&
+        !(argc == 4 && strcmp(argv[3], "--fork") == 0)) {
+        fprintf(stderr, "usage: reload_host LIBRARY CYCLES [--remove DIR | --fork]\n");
         return 2;
     }
     cycles = atoi(argv[2]);
     if (argc == 5) remove_dir = argv[4];
+    if (argc == 4) forks = 1;
     setvbuf(stdout, NULL, _IONBF, 0);
     before = descriptors();
     for (i = 1; i <= cycles; ++i) {
@@ -136,6 +161,10 @@ int main(int argc, char** argv) {
                 return 1;
             }
             pause_briefly();
+        }
+        if (forks && i == 1 && child_calls(current, i % 4)) {
+            printf("\nthe child's calls failed\n");
+            return 1;
         }
         for (k = 0; k < 3; ++k) printf(", %d", current(0, D5813_READ));
         printf(", version %s\n", version() == DATA5813_VERSION ? "ok" : "0");
