@@ -31,6 +31,8 @@
 
 typedef int16_t(D5813_CALL* Current)(d5813_arg16, d5813_arg16);
 typedef int32_t(D5813_CALL* Version)(void);
+typedef void*(D5813_CALL* Table)(void);
+typedef int16_t(D5813_CALL* Count)(void);
 
 static void* load(const char* path) {
 #if defined(_WIN32)
@@ -135,6 +137,9 @@ int main(int argc, char** argv) {
         void* library = load(argv[1]);
         Current current;
         Version version;
+        Table table;
+        Count count;
+        int16_t* mix;
         int k;
         if (!library) {
 #if defined(_WIN32)
@@ -147,7 +152,9 @@ int main(int argc, char** argv) {
         }
         current = (Current)bind_export(library, "d2_dw_current", "_d2_dw_current@8");
         version = (Version)bind_export(library, "d5813_version", "_d5813_version@0");
-        if (!current || !version) {
+        table = (Table)bind_export(library, "d_mixeventtable", "_d_mixeventtable@0");
+        count = (Count)bind_export(library, "d2_Mixeventnum", "_d2_Mixeventnum@0");
+        if (!current || !version || !table || !count) {
             fprintf(stderr, "load %d: exports missing\n", i);
             return 1;
         }
@@ -166,8 +173,16 @@ int main(int argc, char** argv) {
             printf("\nthe child's calls failed\n");
             return 1;
         }
+        /* The library's own memory: the mix count the host writes. */
+        mix = (int16_t*)table();
+        if (mix) {
+            printf(", mix count %d", *mix);
+            *mix = (int16_t)i;
+        } else {
+            printf(", no mix table");
+        }
         for (k = 0; k < 3; ++k) printf(", %d", current(0, D5813_READ));
-        printf(", version %s\n", version() == DATA5813_VERSION ? "ok" : "0");
+        printf(", count %d, version %s\n", count(), version() == DATA5813_VERSION ? "ok" : "0");
         unload(library);
         if (capture_held()) printf("load %d: the capture file is still open\n", i);
     }
