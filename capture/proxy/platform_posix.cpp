@@ -92,8 +92,15 @@ char* host_executable() {
 }
 
 intptr_t create_file(const char* path, bool* taken) {
-    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     *taken = fd < 0 && errno == EEXIST;
+    if (fd >= 0 && fd <= 2) {
+        // A host that closed its standard streams: not where lines for
+        // stderr go.
+        const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+        close(fd);
+        fd = moved;
+    }
     return fd;
 }
 

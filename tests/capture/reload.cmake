@@ -162,6 +162,17 @@ file(SHA256 ${_cap}/reload.d5813cap _after)
 if(NOT _first STREQUAL _after)
   fail("the first process's capture changed")
 endif()
+# A host with no stderr (a GUI host) finds the line in the capture.
+host(no_stderr ${_cap} D5813_CAPTURE=reload.d5813cap -- ${_cap_lib} 1 --no-stderr)
+expect_rc(0)
+if(_err MATCHES "DATA5813 capture")
+  fail("a line on a stderr the host does not have")
+endif()
+file(COPY_FILE ${_cap}/reload-7.d5813cap ${WORK}/reload-7.d5813cap)
+reader(no_stderr_note capture dump reload-7.d5813cap)
+expect_rc(0)
+expect("\n +Note reload.d5813cap is taken; this session writes reload-7.d5813cap\n" "${_out}")
+
 # Two at once: each session whole, in a file of its own. (A pipeline runs
 # both at the same time; each writes its output to a file of its own, not
 # into the pipe, which the other does not read.)

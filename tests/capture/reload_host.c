@@ -5,12 +5,13 @@
  * every result, and what the loads left behind: open descriptors (Linux)
  * or a capture file still held open (Windows).
  *
- *   reload_host LIBRARY CYCLES [--remove DIR | --fork]
+ *   reload_host LIBRARY CYCLES [--remove DIR | --fork | --no-stderr]
  *
  * --remove DIR: in the first load, after two calls, the capture file
  * (D5813_CAPTURE) and DIR, its folder, are removed; the calls go on.
  * --fork (POSIX): in the first load, after two calls, a child process makes
  * three calls of its own and ends.
+ * --no-stderr: the host has no standard error stream, as a GUI host.
  */
 #include <stdint.h>
 #include <stdio.h>
@@ -124,13 +125,21 @@ int main(int argc, char** argv) {
     const char* remove_dir = NULL;
     int cycles, i, before, forks = 0;
     if (argc != 3 && !(argc == 5 && strcmp(argv[3], "--remove") == 0) &&
-        !(argc == 4 && strcmp(argv[3], "--fork") == 0)) {
-        fprintf(stderr, "usage: reload_host LIBRARY CYCLES [--remove DIR | --fork]\n");
+        !(argc == 4 && (strcmp(argv[3], "--fork") == 0 || strcmp(argv[3], "--no-stderr") == 0))) {
+        fprintf(stderr,
+                "usage: reload_host LIBRARY CYCLES [--remove DIR | --fork | --no-stderr]\n");
         return 2;
     }
     cycles = atoi(argv[2]);
     if (argc == 5) remove_dir = argv[4];
-    if (argc == 4) forks = 1;
+    if (argc == 4 && strcmp(argv[3], "--fork") == 0) forks = 1;
+    if (argc == 4 && strcmp(argv[3], "--no-stderr") == 0) {
+#if defined(_WIN32)
+        SetStdHandle(STD_ERROR_HANDLE, NULL);
+#else
+        close(2);
+#endif
+    }
     setvbuf(stdout, NULL, _IONBF, 0);
     before = descriptors();
     for (i = 1; i <= cycles; ++i) {
