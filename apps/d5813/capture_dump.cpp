@@ -192,6 +192,10 @@ CommandResult run_capture_dump(const ToolOptions& o) {
                 text += "       Release " + region_name(rel.kind, rel.index) + "\n";
             continue;
         }
+        if (f.type == kFrameNote) {
+            if (o.export_name.empty()) text += "       Note " + cap.notes[f.index] + "\n";
+            continue;
+        }
         if (f.type != kFrameCall) continue;
         const Call& c = cap.calls[f.index];
         const RowInfo* row = row_of(c.ordinal);

@@ -19,6 +19,11 @@ public:
     void truncate(std::size_t offset) {
         if (offset < size_) size_ = offset;
     }
+    // Gives the memory back (the end of a session).
+    void free_memory() {
+        os::release(data_);
+        *this = Buffer{};
+    }
     std::size_t size() const { return size_; }
     const unsigned char* data() const { return data_; }
     unsigned char* at(std::size_t offset) { return data_ + offset; }

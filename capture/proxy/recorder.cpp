@@ -225,6 +225,8 @@ void write_frames(Buffer& first, Buffer* second = nullptr, Buffer* third = nullp
     }
     if (!os::write_all(s.file, first.data(), first.size()))
         stop_capture("the capture file cannot be written");
+    else
+        check_file();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the capture file opened with its header, never in the load entry.
 #include <cstring>
 
+#include "caller_arrays.h"
 #include "d5813/export_rows.h"
 #include "d5813/export_table.h"
 #include "data5813.h"
@@ -27,17 +28,142 @@ struct Field {
 constexpr Field kFields[] = {D5813_FIELD_ACCESSORS(D5813CAP_FIELD)};
 #undef D5813CAP_FIELD
 
-constexpr std::size_t kPath = 1024;
-char g_real_path[kPath];
-char g_capture_path[kPath];
-char g_host[kPath];
+// Allocated text: the parts one after another (null when out of memory).
+char* join(const char* a, const char* b = "", const char* c = "", const char* d = "",
+           const char* e = "") {
+    const char* parts[] = {a ? a : "", b ? b : "", c ? c : "", d ? d : "", e ? e : ""};
+    std::size_t n = 0;
+    for (const char* p : parts) n += std::strlen(p);
+    auto* out = static_cast<char*>(os::allocate(n + 1));
+    if (!out) return nullptr;
+    std::size_t at = 0;
+    for (const char* p : parts) {
+        const std::size_t m = std::strlen(p);
+        std::memcpy(out + at, p, m);
+        at += m;
+    }
+    return out;
+}
 
-bool append(char* out, std::size_t cap, const char* tail) {
-    std::size_t n = std::strlen(out);
-    const std::size_t m = std::strlen(tail);
-    if (n + m + 1 > cap) return false;
-    std::memcpy(out + n, tail, m + 1);
-    return true;
+// Lines said before the capture file has its header, kept for the capture.
+constexpr int kMaxNotes = 4;
+char* g_notes[kMaxNotes];
+int g_note_count = 0;
+
+// One line to the user; kept as a note of the capture too where it can be.
+void say(bool keep, const char* a, const char* b = "", const char* c = "", const char* d = "") {
+    char* text = join(a, b, c, d);
+    char* line = join("DATA5813 capture: ", text ? text : a);
+    os::error_line(line ? line : a);
+    os::release(line);
+    if (keep && text && g_note_count < kMaxNotes) {
+        g_notes[g_note_count++] = text;
+    } else {
+        os::release(text);
+    }
+}
+
+void write_notes() {
+    Buffer& out = g_session.images;
+    for (int i = 0; i < g_note_count; ++i) {
+        const std::size_t start = out.begin_frame();
+        out.u8(kFrameNote);
+        out.text(g_notes[i]);
+        out.end_frame(start);
+    }
+}
+
+void forget_notes() {
+    for (int i = 0; i < g_note_count; ++i) os::release(g_notes[i]);
+    g_note_count = 0;
+}
+
+// The file beside the capture library itself.
+char* beside_self(const char* name) {
+    char* own = os::own_path();
+    if (!own) return join(name);
+    std::size_t end = std::strlen(own);
+    while (end > 0 && own[end - 1] != '/' && own[end - 1] != os::kSeparator) --end;
+    own[end] = 0;
+    char* out = join(own, name);
+    os::release(own);
+    return out;
+}
+
+void decimal(uint32_t v, char (&out)[12]) {
+    char digits[12];
+    int d = 0;
+    do {
+        digits[d++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    int n = 0;
+    while (d > 0) out[n++] = digits[--d];
+    out[n] = 0;
+}
+
+// path with -n before the extension of its file name: capture-2.d5813cap.
+char* numbered(const char* path, uint32_t n) {
+    const std::size_t len = std::strlen(path);
+    std::size_t name = len;
+    while (name > 0 && path[name - 1] != '/' && path[name - 1] != os::kSeparator) --name;
+    std::size_t dot = len;
+    for (std::size_t i = name + 1; i < len; ++i) {
+        if (path[i] == '.') dot = i;
+    }
+    char* head = join(path);
+    if (!head) return nullptr;
+    head[dot] = 0;
+    char number[12];
+    decimal(n, number);
+    char* out = join(head, "-", number, path + dot);
+    os::release(head);
+    return out;
+}
+
+// Creates the capture file: the name asked for, else, when another file has
+// it (another process's capture, or this process's before a reload), the
+// first free numbered name. Each session has a file of its own.
+bool open_capture(const char* wanted) {
+    Session& s = g_session;
+    bool taken = false;
+    s.file = os::create_file(wanted, &taken);
+    if (s.file >= 0) {
+        s.file_path = join(wanted);
+        return true;
+    }
+    if (taken) {
+        // The numbered names in use, found by doubling and halving: a host
+        // that reloads the library a thousand times has made a thousand.
+        const auto exists = [&](uint32_t n) {
+            char* name = numbered(wanted, n);
+            const bool e = name && os::file_exists(name);
+            os::release(name);
+            return e;
+        };
+        uint32_t lo = 1, hi = 2;
+        while (hi < (1u << 24) && exists(hi)) {
+            lo = hi;
+            hi *= 2;
+        }
+        while (hi - lo > 1) {
+            const uint32_t mid = lo + (hi - lo) / 2;
+            (exists(mid) ? lo : hi) = mid;
+        }
+        for (uint32_t n = hi; n < hi + 64 && taken; ++n) {
+            char* name = numbered(wanted, n);
+            if (!name) break;
+            s.file = os::create_file(name, &taken);
+            if (s.file >= 0) {
+                say(true, wanted, " is taken; this session writes ", name);
+                s.file_path = name;
+                return true;
+            }
+            os::release(name);
+        }
+    }
+    say(false, "cannot create ", wanted, "; calls pass through without capture");
+    return false;
 }
 
 bool same_word(const char* a, std::size_t n, const char* word) {
@@ -213,8 +339,8 @@ void write_header(bool loaded, uint64_t real_size, uint32_t real_crc, bool has_v
     out.u32(real_crc);
     out.u8(has_version ? 1 : 0);
     out.u32(static_cast<uint32_t>(version));
-    out.text(g_real_path);
-    out.text(g_host);
+    out.text(g_session.real_path ? g_session.real_path : "");
+    out.text(g_session.host ? g_session.host : "");
     out.end_frame(start);
 }
 
@@ -254,87 +380,143 @@ void initialise() {
         if (row.ordinal > 0 && row.ordinal <= kMaxOrdinal) parse_row(row, s.rows[row.ordinal]);
     }
     // The real library: D5813_REAL, else beside this one.
-    bool named = os::environment("D5813_REAL", g_real_path, kPath);
-    if (!named) {
-        g_real_path[0] = 0;
-        if (!os::own_directory(g_real_path, kPath) || !append(g_real_path, kPath, os::kRealName))
-            std::strcpy(g_real_path, os::kRealName);
+    s.real_path = os::environment("D5813_REAL");
+    if (s.real_path && s.real_path[0] == 0) {
+        os::release(s.real_path);
+        s.real_path = nullptr;
     }
-    void* library = os::load_library(g_real_path);
-    if (library) {
+    if (!s.real_path) s.real_path = beside_self(os::kRealName);
+    void* library = s.real_path ? os::load_library(s.real_path) : nullptr;
+    if (library && os::is_self(library)) {
+        // Its calls would come back here, under the lock they hold.
+        os::unload_library(library);
+        library = nullptr;
+        say(true, "D5813_REAL names the capture library itself (", s.real_path,
+            "); every call returns 0 or null");
+    } else if (library) {
         for (const d5813_table::Row& row : d5813_table::kRows) {
             if (row.ordinal > 0 && row.ordinal <= kMaxOrdinal)
                 g_real[row.ordinal] = os::find_function(library, row.export_name, row.c_name);
         }
+        s.library = library;
         s.have_library = true;
         s.dw_current = real_of("d2_dw_current");
         find_areas();
     } else {
-        char line[kPath + 160] = "DATA5813 capture: the real library ";
-        append(line, sizeof line, g_real_path);
-        append(line, sizeof line,
-               " does not load (set D5813_REAL to its path); every call returns 0 or null");
-        os::error_line(line);
+        say(true, "the real library ", s.real_path ? s.real_path : os::kRealName,
+            " does not load (set D5813_REAL to its path); every call returns 0 or null");
     }
 
-    char mode[kPath];
-    const bool has_mode = os::environment("D5813_CAPTURE", mode, kPath);
-    if (has_mode && std::strcmp(mode, "off") == 0) {
+    char* mode = os::environment("D5813_CAPTURE");
+    if (mode && std::strcmp(mode, "off") == 0) {
+        os::release(mode);
+        forget_notes();
         g_state.store(kPassThrough, std::memory_order_release);
         return;
     }
-    if (has_mode && mode[0] != 0) {
-        std::strcpy(g_capture_path, mode);
-    } else {
+    if (!mode || mode[0] == 0) {
+        os::release(mode);
         char number[12];
-        int n = 0;
-        uint32_t pid = os::process_id();
-        char digits[12];
-        int d = 0;
-        do {
-            digits[d++] = static_cast<char>('0' + pid % 10);
-            pid /= 10;
-        } while (pid != 0);
-        while (d > 0) number[n++] = digits[--d];
-        number[n] = 0;
-        std::strcpy(g_capture_path, "DATA5813-");
-        append(g_capture_path, kPath, number);
-        append(g_capture_path, kPath, ".d5813cap");
+        decimal(os::process_id(), number);
+        mode = join("DATA5813-", number, ".d5813cap");
     }
-    if (!os::host_executable(g_host, kPath)) g_host[0] = 0;
+    s.host = os::host_executable();
     uint64_t size = 0;
     uint32_t crc = 0;
-    const bool fingerprint = library && os::file_fingerprint(g_real_path, &size, &crc);
+    const bool fingerprint = library && os::file_fingerprint(s.real_path, &size, &crc);
     int32_t version = 0;
     void* version_fn = real_of("d5813_version");
     const bool has_version = version_fn != nullptr;
     if (has_version) version = reinterpret_cast<int32_t(D5813_CALL*)()>(version_fn)();
-    s.file = os::create_file(g_capture_path);
-    if (s.file < 0) {
-        char line[kPath + 120] = "DATA5813 capture: cannot create ";
-        append(line, sizeof line, g_capture_path);
-        append(line, sizeof line, "; calls pass through without capture");
-        os::error_line(line);
+    const bool opened = mode && open_capture(mode);
+    os::release(mode);
+    if (!opened) {
+        forget_notes();
         g_state.store(kPassThrough, std::memory_order_release);
         return;
     }
     s.images.clear();
     write_header(library != nullptr && fingerprint, size, crc, has_version, version);
+    write_notes();
+    forget_notes();
     if (s.images.failed() || !os::write_all(s.file, s.images.data(), s.images.size())) {
         stop_capture("the capture file cannot be written");
         return;
     }
     s.images.clear();
     s.started_ns = os::now_ns();
+    os::watch_fork();
     g_state.store(kCapturing, std::memory_order_release);
 }
 
-void stop_capture(const char* why) {
-    char line[256] = "DATA5813 capture: ";
-    append(line, sizeof line, why);
-    append(line, sizeof line, "; the capture stops, calls pass through");
-    os::error_line(line);
+void forked() {
+    if (g_state.load(std::memory_order_relaxed) != kCapturing) return;
+    // Its frames would go into the parent's file, under the parent's header.
+    Session& s = g_session;
+    if (s.file >= 0) os::close_file(s.file);
+    s.file = -1;
     g_state.store(kPassThrough, std::memory_order_release);
+    os::error_line(
+        "DATA5813 capture: a forked process passes its calls through; the capture is its "
+        "parent's");
+}
+
+void stop_capture(const char* why) {
+    say(false, why, "; the capture stops, calls pass through");
+    g_state.store(kPassThrough, std::memory_order_release);
+    Session& s = g_session;
+    if (s.file >= 0) os::close_file(s.file);
+    s.file = -1;
+}
+
+void check_file() {
+    Session& s = g_session;
+    const uint64_t now = os::now_ns();
+    if (now - s.checked_ns < 50000000u) return;  // a look every 50 ms costs nothing
+    s.checked_ns = now;
+    if (!os::file_gone(s.file)) return;
+    char* why = join("the capture file ", s.file_path, " was removed (or its folder)");
+    stop_capture(why ? why : "the capture file was removed");
+    os::release(why);
+}
+
+void end_session(bool process_ends) {
+    if (g_state.load(std::memory_order_acquire) == kUninitialised) return;
+    // A call still under way: the session's memory stays as it is.
+    if (!os::lock_to_end(process_ends)) return;
+    Session& s = g_session;
+    if (s.file >= 0) {
+        // Every frame is in the system's hands already: closing loses nothing.
+        if (os::file_gone(s.file)) {
+            say(false, "the capture file ", s.file_path,
+                " was removed (or its folder) before the session ended");
+        }
+        os::close_file(s.file);
+        s.file = -1;
+    }
+    g_state.store(kPassThrough, std::memory_order_release);
+    if (!process_ends) {
+        for (void*& fn : g_real) fn = nullptr;
+        s.have_library = false;
+        s.dw_current = nullptr;
+        if (s.library) os::unload_library(s.library);
+        s.library = nullptr;
+        for (Region& r : s.regions) {
+            os::release(r.shadow);
+            r = Region{};
+        }
+        s.frame.free_memory();
+        s.images.free_memory();
+        s.after.free_memory();
+        s.scratch.free_memory();
+        release_arrays();
+        os::release(s.file_path);
+        os::release(s.real_path);
+        os::release(s.host);
+        s.file_path = s.real_path = s.host = nullptr;
+        forget_notes();
+    }
+    os::unlock();
 }
 
 }  // namespace d5813cap

@@ -91,6 +91,11 @@ struct RowSpec {
 
 struct Session {
     intptr_t file = -1;
+    char* file_path = nullptr;  // allocated, as every text of the session
+    char* real_path = nullptr;
+    char* host = nullptr;
+    void* library = nullptr;  // the real library, loaded
+    uint64_t checked_ns = 0;  // when the file was last seen to have its name
     uint64_t sequence = 0;
     uint64_t started_ns = 0;
     uint32_t next_record = 0;
@@ -131,5 +136,8 @@ uint32_t put_changes(Buffer& out, int at, uint32_t from, uint32_t to);
 
 // session.cpp: stops the capture after a failed write, with one line.
 void stop_capture(const char* why);
+// After a frame is written: notices, now and then, a capture file that was
+// removed (or its folder), and stops the capture with one line.
+void check_file();
 
 }  // namespace d5813cap

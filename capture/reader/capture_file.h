@@ -111,7 +111,7 @@ struct Header {
 
 struct Frame {
     uint8_t type = 0;
-    std::size_t index = 0;  // into images, calls or releases
+    std::size_t index = 0;  // into images, calls, releases or notes
     uint64_t offset = 0;    // of the frame in the file
     uint32_t bytes = 0;     // the whole frame, length and checksum included
 };
@@ -128,6 +128,7 @@ struct Capture {
     std::vector<Image> images;
     std::vector<Call> calls;
     std::vector<Release> releases;
+    std::vector<std::string> notes;  // what the capture library said, in order
     std::optional<TornTail> torn;
     Bytes raw;  // the file
 };

@@ -390,6 +390,10 @@ Capture parse_capture(Bytes data) {
                     f.index = cap.releases.size();
                     cap.releases.push_back({c.u8(), c.u32()});
                     break;
+                case kFrameNote:
+                    f.index = cap.notes.size();
+                    cap.notes.push_back(c.text());
+                    break;
                 default: throw CaptureError("unknown frame type " + std::to_string(f.type));
             }
             if (!c.done()) throw CaptureError("bytes after the frame's last field");
