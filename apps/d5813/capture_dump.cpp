@@ -173,6 +173,7 @@ CommandResult run_capture_dump(const ToolOptions& o) {
     std::string text = header_text(o.positionals[0], cap.header);
     Json calls = Json::array();
     Json images = Json::array();
+    Json notes = Json::array();
     for (const Frame& f : cap.frames) {
         if (f.type == kFrameImage) {
             const Image& im = cap.images[f.index];
@@ -193,7 +194,9 @@ CommandResult run_capture_dump(const ToolOptions& o) {
             continue;
         }
         if (f.type == kFrameNote) {
-            if (o.export_name.empty()) text += "       Note " + cap.notes[f.index] + "\n";
+            const std::string note = shown_text(cap.notes[f.index]);
+            if (o.export_name.empty()) text += "       Note " + note + "\n";
+            notes.push_back(note);
             continue;
         }
         if (f.type != kFrameCall) continue;
@@ -280,6 +283,7 @@ CommandResult run_capture_dump(const ToolOptions& o) {
         doc["file"] = shown_text(o.positionals[0]);
         doc["header"] = header_json(cap.header);
         doc["images"] = images;
+        doc["notes"] = notes;
         doc["calls"] = calls;
         doc["torn_tail"] = torn_json(cap);
         r.out = json_text(doc);

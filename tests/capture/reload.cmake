@@ -172,6 +172,9 @@ file(COPY_FILE ${_cap}/reload-7.d5813cap ${WORK}/reload-7.d5813cap)
 reader(no_stderr_note capture dump reload-7.d5813cap)
 expect_rc(0)
 expect("\n +Note reload.d5813cap is taken; this session writes reload-7.d5813cap\n" "${_out}")
+reader(no_stderr_note_json capture dump reload-7.d5813cap --json)
+expect_rc(0)
+expect("\"notes\": \\[\n +\"reload.d5813cap is taken; this session writes reload-7.d5813cap\"\n +\\]" "${_out}")
 
 # Two at once: each session whole, in a file of its own. (A pipeline runs
 # both at the same time; each writes its output to a file of its own, not
