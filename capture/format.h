@@ -28,7 +28,7 @@ enum FrameType : uint8_t {
     kFrameCall = 3,
     kFrameRelease = 4,
     kFrameReturn = 5,  // what a call did, after the call frame written before it ran
-    kFrameNote = 6,  // a line the capture library said to the user
+    kFrameNote = 6,    // a line the capture library said to the user
 };
 
 // Regions: every address the capture records is one of these and an offset.
