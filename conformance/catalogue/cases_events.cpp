@@ -271,6 +271,28 @@ void trace_mix_span_1024(Ctx& c) {
     extract(c, 2, 0, 4, {{2, 1, 7}, {2, 2, kFill}, {2, 3, 8}, {2, 4, 10}}, 4);
 }
 
+// Runs at the ends of the event numbers' range: a run whose highest event
+// number is INT16_MAX and whose lowest lies hundreds below it, one whose
+// lowest is INT16_MIN, and one spanning the whole range. Each element gets
+// its own last match, whatever the bounds of the run.
+void trace_mix_event_number_ends(Ctx& c) {
+    D5813_NEED_EVENTS(c);
+    c.api.d2_dw_current(1, 1);
+    const int16_t runs[3][3] = {
+        {32767, 32000, 32766}, {-32768, -32000, -32767}, {-32768, 0, 32767}};
+    for (const auto& events : runs) {
+        std::vector<Want> want;
+        for (int k = 0; k < 3; ++k) {
+            c.host.set<int16_t>(1, off::event(k + 1), events[k]);
+            set_mix(c, k, 1, events[k], static_cast<int16_t>(40 + k));
+            want.push_back({1, k + 1, static_cast<int16_t>(40 + k)});
+        }
+        set_mix(c, 3, 0, events[1], 9);  // another slot
+        set_mix_count(c, 4);
+        extract(c, 2, 0, 3, want, 3);
+    }
+}
+
 // A numbers array may lie over the mixed event table itself: the matches are
 // those of the table as it was when the extract began, each written once.
 void trace_mix_numbers_over_the_table(Ctx& c) {
@@ -558,6 +580,8 @@ void add_event_cases(std::vector<Case>& cases) {
                      trace_mix_numbers_over_the_table});
     cases.push_back({f, "trace-mix mode over event numbers spanning 1024 and 1025 values", nullptr,
                      false, trace_mix_span_1024});
+    cases.push_back({f, "trace-mix mode over runs at the ends of the event numbers", nullptr, false,
+                     trace_mix_event_number_ends});
     cases.push_back({f, "event entry 166 is read to the end of its room", nullptr, false,
                      last_entry_of_the_room});
     cases.push_back({f, "mixed event table accessors", nullptr, false, mix_accessors});
