@@ -62,6 +62,12 @@ inline constexpr uint8_t kCallNoLibrary = 2;   // no real library: nothing was f
 inline constexpr uint8_t kCallTruncated = 4;   // a caller array was longer than kMaxArrayBytes
 inline constexpr uint8_t kCallUnresolved = 8;  // the real library lacks this export
 
+// Optional fields after a call frame's array outs, each a u8 tag and its
+// bytes; a reader stops at a tag it does not know (older frames have none).
+// The floating-point control state around the forward, on x86: u32 MXCSR
+// and u16 x87 control word before it, then the same after it.
+inline constexpr uint8_t kCallFieldFpState = 1;
+
 // Caller arrays are recorded up to this many bytes each.
 inline constexpr uint32_t kMaxArrayBytes = 16u << 20;
 

@@ -9,6 +9,9 @@
 #include "state.h"
 
 namespace d5813cap {
+
+constinit FpState g_fp;
+
 namespace {
 
 using namespace d5813_capture;
@@ -493,6 +496,14 @@ void finish(ResultKind kind, uint64_t result, uint64_t started_ns, uint64_t ende
     }
     f.patch32(library_at, runs);
     capture_arrays_out();
+    if (g_fp.valid) {
+        f.u8(kCallFieldFpState);
+        f.u32(g_fp.mxcsr_before);
+        f.u16(g_fp.cw_before);
+        f.u32(g_fp.mxcsr_after);
+        f.u16(g_fp.cw_after);
+        g_fp.valid = false;
+    }
 
     if (g_call.slot >= 0) s.slot_record[g_call.slot] = g_call.slot_region;
 

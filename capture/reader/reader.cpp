@@ -176,6 +176,15 @@ Call parse_call(Cursor& c) {
         }
         k.out.push_back(std::move(a));
     }
+    // Optional fields, to the first tag this reader does not know.
+    while (!c.done()) {
+        if (c.u8() != kCallFieldFpState) break;
+        k.mxcsr_before = c.u32();
+        k.x87_cw_before = c.u16();
+        k.mxcsr_after = c.u32();
+        k.x87_cw_after = c.u16();
+        k.has_fp = true;
+    }
     return k;
 }
 

@@ -155,6 +155,13 @@ Bytes encode_call(const Call& c) {
             }
         }
     }
+    if (c.has_fp) {
+        o.u8(kCallFieldFpState);
+        o.u32(c.mxcsr_before);
+        o.u16(c.x87_cw_before);
+        o.u32(c.mxcsr_after);
+        o.u16(c.x87_cw_after);
+    }
     return frame(o.b);
 }
 
