@@ -66,6 +66,14 @@ inline constexpr uint8_t kCallNoLibrary = 2;   // no real library: nothing was f
 inline constexpr uint8_t kCallTruncated = 4;   // a caller array was longer than kMaxArrayBytes
 inline constexpr uint8_t kCallUnresolved = 8;  // the real library lacks this export
 
+// Optional fields after what a call did (its array outs), each a u8 tag and
+// its bytes; a reader stops at a tag it does not know (older frames have
+// none). The floating-point state around the forward, on x86: u32 MXCSR and
+// u16 x87 control word before it, then the same after it; or, when the
+// library left both as they were, the state before it alone.
+inline constexpr uint8_t kCallFieldFpState = 1;
+inline constexpr uint8_t kCallFieldFpKept = 2;
+
 // Caller arrays are recorded up to this many bytes each.
 inline constexpr uint32_t kMaxArrayBytes = 16u << 20;
 

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "catalogue/stack_call.h"
+#include "record_fields.h"
 
 namespace d5813_conform {
 namespace {
@@ -62,7 +65,60 @@ Read read_back(const Side& s, const Export& e) {
     return r;
 }
 
+// The first record byte that differs between the sides, by field: a
+// difference found before a call is none of that call's doing.
+std::string records_differ(const Side& a, const Side& b) {
+    // From the last record down: the first one compare() looks at after the
+    // call is the last one looked at here.
+    for (int r = kBuffer0 - 1; r >= kRecord0; --r) {
+        const unsigned char* x = a.base[r];
+        const unsigned char* y = b.base[r];
+        if (!x || !y || std::memcmp(x, y, region_bytes(r)) == 0) continue;
+        std::size_t i = 0;
+        while (x[i] == y[i]) ++i;
+        std::string field = "byte " + std::to_string(i);
+        for (const d5813_capture::RecordField& f : d5813_capture::record_fields()) {
+            if (i >= f.offset && i < f.offset + f.bytes &&
+                f.type != d5813_capture::RecordField::kBlock) {
+                const std::vector<uint8_t> xs(x, x + region_bytes(r)), ys(y, y + region_bytes(r));
+                field = f.name + " (" + d5813_capture::field_value(f, xs) + " in the library, " +
+                        d5813_capture::field_value(f, ys) + " in the other)";
+                break;
+            }
+        }
+        if (field.rfind("byte ", 0) == 0) {
+            char text[64];
+            std::snprintf(text, sizeof text, " (0x%02x in the library, 0x%02x in the other)", x[i],
+                          y[i]);
+            field += text;
+        }
+        return std::string(region_name(r)) + ", " + field;
+    }
+    return "";
+}
+
 }  // namespace
+
+std::string changed_outside_calls(Side& a, Side& b, std::size_t after) {
+    if (records_differ(a, b).empty()) return "";
+    // The other side's records made the library's again: memory that keeps
+    // changing with no call running is changed outside any call.
+    for (int r = kRecord0; r < kBuffer0; ++r) {
+        if (a.base[r] && b.base[r]) std::memcpy(b.base[r], a.base[r], region_bytes(r));
+    }
+    for (int waited = 0; waited < 50; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const std::string changed = records_differ(a, b);
+        if (!changed.empty()) {
+            return changed + " changed " +
+                   (after == 0 ? std::string("between the runner's setup and call 1")
+                               : "between calls " + std::to_string(after) + " and " +
+                                     std::to_string(after + 1)) +
+                   kOutsideCalls;
+        }
+    }
+    return "";
+}
 
 const std::vector<int>& read_backs() {
     static const std::vector<int> rows = [] {
@@ -146,18 +202,39 @@ std::size_t replay(Side& a, Side& b, const std::vector<Step>& steps, int full_ev
     Progress& at = progress();
     setting_up();
     reset(a);
+    const std::string fp_a = take_fp_fault();
     reset(b);
+    const std::string fp_b = take_fp_fault();
     const std::string stack = take_stack_fault();
     if (!stack.empty()) {
         what = kStackFault + stack + " while the runner sets up";
         return 0;
     }
+    if (!fp_a.empty() || !fp_b.empty()) {
+        what = kFpFault + (fp_a.empty() ? fp_b + " in the other" : fp_a + " in the library") +
+               " while the runner sets up";
+        return 0;
+    }
     what = compare(a, b, nullptr, true);
-    if (!what.empty()) return 0;
+    if (!what.empty()) {
+        what += kAfterSetup;
+        return 0;
+    }
     for (std::size_t i = 0; i < steps.size(); ++i) {
         at.step = &steps[i];
         at.index = i;
         g_steps.fetch_add(1, std::memory_order_relaxed);
+        // The memory as the previous call left it: a change since then was
+        // made outside any call (a thread of the library's, say).
+        const std::string changed = records_differ(a, b);
+        if (!changed.empty()) {
+            what =
+                changed + " changed " +
+                (i == 0 ? std::string("between the runner's setup and call 1")
+                        : "between calls " + std::to_string(i) + " and " + std::to_string(i + 1)) +
+                kOutsideCalls;
+            return i;
+        }
         at.side = "the library";
         at_step(SharedProgress::library, i, steps[i]);
         const Obs x = apply(a, steps[i]);
@@ -166,12 +243,22 @@ std::size_t replay(Side& a, Side& b, const std::vector<Step>& steps, int full_ev
             what = kStackFault + stack + " in the library";
             return i;
         }
+        std::string fp = take_fp_fault();
+        if (!fp.empty()) {
+            what = kFpFault + fp + " in the library";
+            return i;
+        }
         at.side = "the other";
         at_step(SharedProgress::other, i, steps[i]);
         const Obs y = apply(b, steps[i]);
         stack = take_stack_fault();
         if (!stack.empty()) {
             what = kStackFault + stack + " in the other";
+            return i;
+        }
+        fp = take_fp_fault();
+        if (!fp.empty()) {
+            what = kFpFault + fp + " in the other";
             return i;
         }
         if (!(x == y)) {

@@ -59,6 +59,18 @@ SharedProgress* shared_progress();
 
 // What a call that leaves the stack wrong begins with; the run stops at it.
 inline constexpr const char* kStackFault = "the stack: ";
+// What a difference found before a call ends with: memory that changed
+// between calls; the run stops at it.
+inline constexpr const char* kOutsideCalls = ", outside any call";
+// What a difference the runner's setup left ends with.
+inline constexpr const char* kAfterSetup = " after the runner's setup";
+
+// After a divergence at call `after` (from 1; 0: the setup) that left the
+// records apart:
+// the records made one again, and watched for a while with no call running.
+// What changes then is reported as changed between that call and the next,
+// outside any call (a thread of a library's); else an empty string.
+std::string changed_outside_calls(Side& a, Side& b, std::size_t after);
 
 // Runs the steps on both sides from a fresh state; returns the index of the
 // first step after which the sides differ (steps.size() when none), with

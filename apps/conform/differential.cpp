@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "call_coverage.h"
+#include "catalogue/fp_check.h"
 #include "child_process.h"
 #include "diff_compare.h"
 #include "diff_generate.h"
@@ -291,7 +292,30 @@ int run_in_child(const DiffOptions& o) {
         }
         return report_calls(coverage, o.calls);
     }
-    if (what.rfind(kStackFault, 0) == 0) {
+    if (at < steps.size()) {
+        const std::string setup = kAfterSetup;
+        const bool after_setup = what.size() > setup.size() &&
+                                 what.compare(what.size() - setup.size(), setup.size(), setup) == 0;
+        const std::string outside_calls = changed_outside_calls(a, b, after_setup ? 0 : at + 1);
+        if (!outside_calls.empty()) what = outside_calls;
+    }
+    const std::string outside = kOutsideCalls;
+    if (what.size() > outside.size() &&
+        what.compare(what.size() - outside.size(), outside.size(), outside) == 0) {
+        // No call did it: the reproducer holds the run up to the call before
+        // which it was found.
+        say("divergence: %s", what.c_str());
+        std::vector<Step> sequence(steps.begin(), steps.begin() + static_cast<long>(at) + 1);
+        return emit(o.reproducer,
+                    reproducer(sequence, o.library, o.other, what, static_cast<int>(o.full_every)));
+    }
+    if (what.find(" while the runner sets up") != std::string::npos) {
+        say("divergence: %s", what.c_str());
+        std::vector<Step> sequence{steps[at]};
+        return emit(o.reproducer,
+                    reproducer(sequence, o.library, o.other, what, static_cast<int>(o.full_every)));
+    }
+    if (what.rfind(kStackFault, 0) == 0 || what.rfind(kFpFault, 0) == 0) {
         // The call alone shows it, unless the fault hangs on earlier calls;
         // the run stops here.
         say("divergence: %s during call %zu: %s", what.c_str(), at + 1,
@@ -300,9 +324,9 @@ int run_in_child(const DiffOptions& o) {
         std::string again;
         if (fresh_run(o, sequence, again) >= sequence.size()) {
             sequence.assign(steps.begin(), steps.begin() + static_cast<long>(at) + 1);
-            say("the call alone leaves the stack right from a fresh load: the fault hangs on "
+            say("the call alone leaves the %s right from a fresh load: the fault hangs on "
                 "earlier calls, and the reproducer holds the run's %zu calls up to it",
-                sequence.size());
+                what.rfind(kFpFault, 0) == 0 ? "floating-point state" : "stack", sequence.size());
         }
         return emit(o.reproducer,
                     reproducer(sequence, o.library, o.other, what, static_cast<int>(o.full_every)));

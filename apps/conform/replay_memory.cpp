@@ -75,6 +75,7 @@ std::vector<std::string> ReplayMemory::image(const Image& im, bool check) {
         // Host memory: kept to the end, as a library may keep its address.
         auto block = std::make_unique<GuardedBlock>(bytes.size(), Guard::after);
         at = static_cast<unsigned char*>(block->data());
+        fill_guard(at);
         owned[{im.kind, im.index}] = std::move(block);
     }
     std::memcpy(at, bytes.data(), bytes.size());

@@ -17,6 +17,11 @@
 
 namespace d5813_conform {
 
+// Where the capture recorded the floating-point control state around a call
+// and the captured library left it changed, a line that says so.
+void recorded_fp_fault(const d5813_capture::Call& c, const std::string& export_name,
+                       std::vector<std::string>& found);
+
 class ReplayMemory {
 public:
     ReplayMemory();
@@ -57,6 +62,19 @@ public:
 
     // Every region that differs from the model, named; at most `limit` lines.
     std::vector<std::string> compare(std::size_t limit) const;
+    // The same before call `index` (from 1), each line saying the change
+    // was made between it and the call before, outside any call.
+    std::vector<std::string> changed_between(uint64_t index, std::size_t limit) const;
+    // After call `index` left the memory unlike the model: the model written
+    // back, and the memory watched for a while with no call running. What
+    // changes then changed between that call and the next, outside any call
+    // (a thread of the library's); empty when nothing does.
+    std::vector<std::string> changed_after(uint64_t index, std::size_t limit);
+    // The bytes before each record and capability table, from the start of
+    // its page, hold a pattern (the end meets an inaccessible page): the
+    // lines name a region whose pattern a call overwrote, and put it back.
+    std::vector<std::string> guard_faults();
+    static void fill_guard(unsigned char* data);
 
 private:
     std::vector<std::string> differences(uint8_t kind, uint32_t index,

@@ -195,10 +195,18 @@ private:
             args[i] = {kRaw, static_cast<uint64_t>(p)};
         }
         report_line("call " + std::to_string(index));
-        const Obs got = e.call(side, args.data());
+        // The memory as the previous call left it: what changed since was
+        // changed outside any call.
         std::vector<std::string> found;
+        if (!setup) found = memory.changed_between(c.sequence, kMaxLines);
+        if (!found.empty()) return report(index, found);
+        const Obs got = e.call(side, args.data());
         const std::string stack = take_stack_fault();
         if (!stack.empty()) found.push_back("the stack: " + stack);
+        const std::string fp = take_fp_fault();
+        if (!fp.empty()) found.push_back(kFpFault + fp);
+        recorded_fp_fault(c, row.export_name, found);
+        for (std::string& line : memory.guard_faults()) found.push_back(std::move(line));
         if (setup) return report(index, found);
         if (!c.returned) return report(index, returned_here());
         compare_result(c, row, got, found);
@@ -215,7 +223,12 @@ private:
                               arrays[i], found);
         }
         memory.write_model(c.library);
-        for (std::string& line : memory.compare(kMaxLines)) found.push_back(std::move(line));
+        std::vector<std::string> differs = memory.compare(kMaxLines);
+        if (!differs.empty()) {
+            std::vector<std::string> outside = memory.changed_after(c.sequence, kMaxLines);
+            if (!outside.empty()) differs = std::move(outside);
+        }
+        for (std::string& line : differs) found.push_back(std::move(line));
         return report(index, found);
     }
 

@@ -119,13 +119,17 @@ M dispatch(int ordinal, Pack pack_arguments, Call call) {
     }
     void* fn = begin(ordinal, pack_arguments());
     const uint64_t started = os::now_ns();
+    g_fp.valid = kFpRecorded;
+    read_fp(g_fp.mxcsr_before, g_fp.cw_before);
     if constexpr (std::is_void_v<M>) {
         if (fn) call(fn);
+        read_fp(g_fp.mxcsr_after, g_fp.cw_after);
         const uint64_t ended = os::now_ns();
         finish(kResultNone, 0, started, ended);
         os::unlock();
     } else {
         const M result = fn ? call(fn) : M{};
+        read_fp(g_fp.mxcsr_after, g_fp.cw_after);
         const uint64_t ended = os::now_ns();
         finish(kind_of<M>(), result_bits(result), started, ended);
         os::unlock();

@@ -10,6 +10,9 @@
 #include "state.h"
 
 namespace d5813cap {
+
+constinit FpState g_fp;
+
 namespace {
 
 using namespace d5813_capture;
@@ -371,6 +374,17 @@ void finish(ResultKind kind, uint64_t result, uint64_t started_ns, uint64_t ende
     }
     f.patch32(library_at, runs);
     put_arrays_out(f);
+    if (g_fp.valid) {
+        const bool kept = g_fp.mxcsr_after == g_fp.mxcsr_before && g_fp.cw_after == g_fp.cw_before;
+        f.u8(kept ? kCallFieldFpKept : kCallFieldFpState);
+        f.u32(g_fp.mxcsr_before);
+        f.u16(g_fp.cw_before);
+        if (!kept) {
+            f.u32(g_fp.mxcsr_after);
+            f.u16(g_fp.cw_after);
+        }
+        g_fp.valid = false;
+    }
 
     if (g_call.slot >= 0) s.slot_record[g_call.slot] = g_call.slot_region;
     f.end_frame(frame_start);

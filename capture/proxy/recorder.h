@@ -42,4 +42,28 @@ void* begin(int ordinal, const Arguments& args);
 // hands the frame to the operating system.
 void finish(ResultKind kind, uint64_t result, uint64_t started_ns, uint64_t ended_ns);
 
+// The floating-point control state around the forward (x86: MXCSR and the
+// x87 control word), read by the forwarder; finish() records it.
+struct FpState {
+    bool valid = false;
+    uint32_t mxcsr_before = 0, mxcsr_after = 0;
+    uint16_t cw_before = 0, cw_after = 0;
+};
+extern FpState g_fp;
+inline void read_fp(uint32_t& mxcsr, uint16_t& cw) {
+#if defined(__i386__) || defined(__x86_64__)
+    asm volatile("stmxcsr %0" : "=m"(mxcsr));
+    asm volatile("fnstcw %0" : "=m"(cw));
+#else
+    mxcsr = 0;
+    cw = 0;
+#endif
+}
+inline constexpr bool kFpRecorded =
+#if defined(__i386__) || defined(__x86_64__)
+    true;
+#else
+    false;
+#endif
+
 }  // namespace d5813cap

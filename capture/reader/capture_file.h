@@ -80,6 +80,11 @@ struct Call {
     Value result;
     std::vector<Run> library;  // what the library wrote during the call
     std::vector<ArrayOut> out;
+    // The floating-point control state around the forward, where the
+    // capture recorded it (x86 captures of this format's later writers).
+    bool has_fp = false;
+    uint32_t mxcsr_before = 0, mxcsr_after = 0;
+    uint16_t x87_cw_before = 0, x87_cw_after = 0;
 };
 
 struct Image {

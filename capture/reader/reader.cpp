@@ -42,6 +42,7 @@ public:
         return n;
     }
     bool done() const { return at_ == n_; }
+    void skip_rest() { at_ = n_; }
 
 private:
     void need(std::size_t n) const {
@@ -244,6 +245,19 @@ void parse_return(Cursor& c, uint16_t version, Call& k) {
             }
         }
         k.out.push_back(std::move(a));
+    }
+    // Optional fields to the end; one this reader does not know ends them.
+    while (!c.done()) {
+        const uint8_t tag = c.u8();
+        if (tag != kCallFieldFpState && tag != kCallFieldFpKept) {
+            c.skip_rest();
+            break;
+        }
+        k.mxcsr_before = c.u32();
+        k.x87_cw_before = c.u16();
+        k.mxcsr_after = tag == kCallFieldFpKept ? k.mxcsr_before : c.u32();
+        k.x87_cw_after = tag == kCallFieldFpKept ? k.x87_cw_before : c.u16();
+        k.has_fp = true;
     }
     k.returned = true;
 }

@@ -139,6 +139,16 @@ void put_return(Out& o, const Call& c, bool whole) {
             }
         }
     }
+    if (c.has_fp) {
+        const bool kept = c.mxcsr_after == c.mxcsr_before && c.x87_cw_after == c.x87_cw_before;
+        o.u8(kept ? kCallFieldFpKept : kCallFieldFpState);
+        o.u32(c.mxcsr_before);
+        o.u16(c.x87_cw_before);
+        if (!kept) {
+            o.u32(c.mxcsr_after);
+            o.u16(c.x87_cw_after);
+        }
+    }
 }
 
 }  // namespace

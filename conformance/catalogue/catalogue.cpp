@@ -175,11 +175,16 @@ CaseResult run_case(const Case& c, const Library& library, const Api& api, Host&
     c.run(ctx);
     coverage_end();
     const std::string stack = take_stack_fault();
+    const std::string fp = take_fp_fault();
     CaseResult result;
     if (!stack.empty()) {
         // Whatever the case saw, a call that leaves the stack wrong fails it.
         result.status = Status::fail;
         result.detail = "stack:    " + stack;
+    } else if (!fp.empty()) {
+        // So does one that leaves the host's floating-point control changed.
+        result.status = Status::fail;
+        result.detail = "fpstate:  " + fp;
     } else if (ctx.failed()) {
         result.status = Status::fail;
         result.detail = ctx.detail();

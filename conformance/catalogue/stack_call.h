@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "catalogue/api.h"
+#include "catalogue/fp_check.h"
 
 #if defined(_WIN32) && !defined(_WIN64) && defined(__i386__)
 #define D5813_STACK_CHECK 1
@@ -46,7 +47,21 @@ struct Checked {
     int declared;
     R(D5813_CONFORM_CALL* fn)(A...);
 
+    // Every call is also checked for the host's floating-point control
+    // state (note_fp).
     R operator()(A... args) const {
+        const FpControl before = read_fp_control();
+        if constexpr (std::is_void_v<R>) {
+            call(args...);
+            note_fp(export_name, before, read_fp_control());
+        } else {
+            const R r = call(args...);
+            note_fp(export_name, before, read_fp_control());
+            return r;
+        }
+    }
+
+    R call(A... args) const {
 #if D5813_STACK_CHECK
         constexpr std::size_t bytes = (std::size_t{0} + ... + sizeof(A));
         unsigned char packed[bytes > 0 ? bytes : 1] = {};

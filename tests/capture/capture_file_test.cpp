@@ -150,6 +150,22 @@ TEST(CaptureFile, ACallsFramesOutOfOrderAreDamage) {
     }
 }
 
+// On x86 every call frame carries the floating-point control state around
+// the forward; the real library keeps the host's.
+TEST(CaptureFile, CallsCarryTheFloatingPointState) {
+#if defined(__i386__) || defined(__x86_64__)
+    const Capture& whole = captured_session();
+    ASSERT_FALSE(whole.calls.empty());
+    for (const Call& c : whole.calls) {
+        ASSERT_TRUE(c.has_fp) << c.sequence;
+        EXPECT_EQ(c.mxcsr_before & ~0x3fu, c.mxcsr_after & ~0x3fu) << c.sequence;
+        EXPECT_EQ(c.x87_cw_before, c.x87_cw_after) << c.sequence;
+    }
+#else
+    GTEST_SKIP() << "the floating-point registers are those of x86";
+#endif
+}
+
 TEST(CaptureFile, TrimReplaysTheMemoryOfItsRange) {
     const Capture& whole = captured_session();
     const uint64_t n = whole.calls.size();

@@ -64,6 +64,7 @@ static void show_bytes(const char* what, const uint8_t* bytes, int n) {
 static void frame(void) {
     int slot;
     show_int("d_ini_commem()", CALL(d_ini_commem()));
+    reaches("fpstate_leak", "d_ini_commem");
     /* Slot 3 stays empty. */
     for (slot = 0; slot < 3; ++slot) {
         records[slot].sa_span = D5813_NO_SPAN;
@@ -114,6 +115,7 @@ static void accessors(void) {
     show_int("d2_mark_ast(0, 7, 1)", CALL(d2_mark_ast(0, 7, 1)));
     reaches("pops_short swapped_ordinal", "d2_mark_ast");
     show_int("d2_mcond_bsl_bslcal(0, 9, 1)", CALL(d2_mcond_bsl_bslcal(0, 9, 1)));
+    reaches("write_before", "d2_mcond_bsl_bslcal");
 
     /* The auto-search block from a buffer of its own, then from two bytes
      * before the block inside the record: a forward byte copy repeats the
