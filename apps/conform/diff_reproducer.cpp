@@ -264,7 +264,66 @@ typedef struct Side {
     unsigned long long results[)" +
          std::to_string(results) + R"(];
     int count;
+    int fp_call; /* the first call that left the control state changed; -1 the set-up */
+    unsigned fp_csr, fp_cw;
 } Side;
+
+/* The floating-point control state each call leaves, on x86: MXCSR without
+ * its six flags and the x87 control word, as the host had them. The host's
+ * is put back after a call that changed it, so one fault does not spread. */
+#if defined(__i386__) || defined(__x86_64__) || defined(_M_IX86) || defined(_M_X64)
+#include <xmmintrin.h>
+static unsigned x87_cw(void) {
+#if defined(__GNUC__)
+    unsigned short cw;
+    __asm__ __volatile__("fnstcw %0" : "=m"(cw));
+    return cw;
+#else
+    return 0;
+#endif
+}
+static void set_x87_cw(unsigned cw) {
+#if defined(__GNUC__)
+    unsigned short v = (unsigned short)cw;
+    __asm__ __volatile__("fldcw %0" : : "m"(v));
+#else
+    (void)cw;
+#endif
+}
+static unsigned host_csr, host_cw;
+static void fp_host(void) {
+    host_csr = _mm_getcsr();
+    host_cw = x87_cw();
+}
+static void fp_after(Side* s, int call) {
+    const unsigned csr = _mm_getcsr(), cw = x87_cw();
+    if ((csr & ~0x3fu) == (host_csr & ~0x3fu) && cw == host_cw) return;
+    if (!s->fp_call) {
+        s->fp_call = call;
+        s->fp_csr = csr;
+        s->fp_cw = cw;
+    }
+    _mm_setcsr(host_csr);
+    set_x87_cw(host_cw);
+}
+#else
+static void fp_host(void) {}
+static void fp_after(Side* s, int call) {
+    (void)s;
+    (void)call;
+}
+#endif
+
+static void fp_say(const Side* s, const char* path) {
+    if (!s->fp_call)
+        printf("  %s leaves the floating-point control state as it found it\n", path);
+    else if (s->fp_call < 0)
+        printf("  %s: its set-up leaves MXCSR 0x%x, x87 control word 0x%x\n", path, s->fp_csr,
+               s->fp_cw);
+    else
+        printf("  %s: call %d leaves MXCSR 0x%x, x87 control word 0x%x\n", path, s->fp_call,
+               s->fp_csr, s->fp_cw);
+}
 
 )" + c_binding() +
          R"(
@@ -346,7 +405,8 @@ static inline void canonical(Side* s, int region, size_t offset, size_t count) {
             c += std::string("    save") + line;
             after += std::string("    canonical") + line;
         }
-        c += result_of(e, callee(e) + "(" + c_args(e, step.args.data()) + ")") + after;
+        c += result_of(e, callee(e) + "(" + c_args(e, step.args.data()) + ")") + after +
+             "    fp_after(s, " + std::to_string(k + 1) + ");\n";
     }
     c += R"(    read_back(s);
 }
@@ -360,14 +420,23 @@ int main(int argc, char** argv) {
     }
     open_side(&a, argv[1]);
     open_side(&b, argv[2]);
+    fp_host();
     set_up(&a);
+    fp_after(&a, -1);
     set_up(&b);
+    fp_after(&b, -1);
     printf("running the sequence on %s\n", argv[1]);
     fflush(stdout);
     run(&a);
     printf("running the sequence on %s\n", argv[2]);
     fflush(stdout);
     run(&b);
+    if (a.fp_call != b.fp_call) {
+        printf("the floating-point control state differs:\n");
+        fp_say(&a, argv[1]);
+        fp_say(&b, argv[2]);
+        return 1;
+    }
     for (i = 0; i < a.count; ++i) {
         if (a.results[i] != b.results[i]) {
             printf("result %d differs: 0x%016llx in %s, 0x%016llx in %s\n", i + 1, a.results[i],
