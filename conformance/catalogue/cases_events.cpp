@@ -364,52 +364,110 @@ void negative_mix_index(Ctx& c) {
 
 // Elements from 2^31 / 152 on, where on 32-bit targets no array of 152-byte
 // copies can reach: their numbers and wavelengths are still written, one at a
-// time, in the trace and in the mixed mode. The run starts two elements below
-// that point.
+// time, in the trace and in the mixed mode. One run starts two elements below
+// that point, so that it crosses it; the others start on it and well past it,
+// where no element of the run can be copied (a loop over the copyable
+// elements must then not run at all). The trace modes with and without
+// numbers take separate paths.
 void elements_past_every_copy(Ctx& c) {
     D5813_NEED_EVENTS(c);
     c.api.d2_dw_current(3, 1);
-    constexpr uint32_t kFirst = 2147483647u / 152 - 1;
-    constexpr std::size_t kSize = kFirst + 166;
-    // Zeroed by the system as touched: only the run's pages are.
+    constexpr int32_t kBoundary = 2147483647 / 152;  // the first element past every copy
+    constexpr int32_t kLowest = 20000000;
+    constexpr std::size_t kSize = kLowest + 166;
+    // Zeroed by the system as touched: only the runs' pages are.
     auto* numbers = static_cast<int16_t*>(std::calloc(kSize, sizeof(int16_t)));
     auto* wavelens = static_cast<int32_t*>(std::calloc(kSize, sizeof(int32_t)));
-    if (numbers && wavelens) {
-        const int32_t start = -static_cast<int32_t>(kFirst);
-        const std::string what =
-            call("dg_GetEventTable2", 0, start, kSize, nullptr, numbers, wavelens);
-        if (c.eq(what, c.api.dg_GetEventTable2(0, start, kSize, nullptr, numbers, wavelens), 0)) {
-            c.eq(what + ": element " + std::to_string(kFirst - 1) + " of numbers",
-                 numbers[kFirst - 1], 0);
-            for (uint32_t k = 0; k < 166; ++k) {
-                const std::string el = what + ": element " + std::to_string(kFirst + k);
-                if (!c.eq(el + " of numbers", numbers[kFirst + k], k + 1) ||
-                    !c.eq(el + " of wavelens", wavelens[kFirst + k], 1610))
-                    break;
-            }
-        }
-        // The mixed mode past the same point: element kFirst + k is mix entry
-        // k, which names event k + 1 of slot 3.
-        for (int k = 0; k < 166; ++k) {
-            set_mix(c, k, 3, static_cast<int16_t>(k + 1), static_cast<int16_t>(1000 + k));
-            numbers[kFirst + k] = 0;
-            wavelens[kFirst + k] = 0;
-        }
-        const std::string mixed =
-            call("dg_GetEventTable2", 1, start, kSize, nullptr, numbers, wavelens);
-        if (c.eq(mixed, c.api.dg_GetEventTable2(1, start, kSize, nullptr, numbers, wavelens), 0)) {
-            for (uint32_t k = 0; k < 166; ++k) {
-                const std::string el = mixed + ": element " + std::to_string(kFirst + k);
-                if (!c.eq(el + " of numbers", numbers[kFirst + k], 1000 + k) ||
-                    !c.eq(el + " of wavelens", wavelens[kFirst + k], 1610))
-                    break;
-            }
-        }
-    } else {
+    if (!numbers || !wavelens) {
         c.skip("no room for arrays of 2^31 / 152 elements");
+        std::free(numbers);
+        std::free(wavelens);
+        return;
+    }
+    // Mix entry k names event k + 1 of slot 3: in the mixed mode element
+    // first + k is mix entry k, in the trace-mix mode event k + 1's number.
+    for (int k = 0; k < 166; ++k)
+        set_mix(c, k, 3, static_cast<int16_t>(k + 1), static_cast<int16_t>(1000 + k));
+    set_mix_count(c, 166);
+    struct Mode {
+        int32_t mode;
+        bool with_numbers;
+        int number_base;  // element first + k's number: number_base + k
+    };
+    const Mode modes[] = {{0, true, 1}, {0, false, 0}, {2, true, 1000}, {1, true, 1000}};
+    for (const int32_t first : {kBoundary - 1, kBoundary, kBoundary + 1, 16000000, kLowest}) {
+        for (const Mode& m : modes) {
+            int16_t* const out = m.with_numbers ? numbers : nullptr;
+            const int32_t start = -first;
+            const std::string what =
+                call("dg_GetEventTable2", m.mode, start, kSize, nullptr, out, wavelens);
+            if (c.eq(what, c.api.dg_GetEventTable2(m.mode, start, kSize, nullptr, out, wavelens),
+                     0)) {
+                c.eq(what + ": element " + std::to_string(first - 1) + " of numbers",
+                     numbers[first - 1], 0);
+                for (int32_t k = 0; k < 166; ++k) {
+                    const std::string el = what + ": element " + std::to_string(first + k);
+                    if (!c.eq(el + " of numbers", numbers[first + k],
+                              m.with_numbers ? m.number_base + k : 0) ||
+                        !c.eq(el + " of wavelens", wavelens[first + k], 1610))
+                        break;
+                }
+            }
+            for (int32_t k = 0; k < 166; ++k) {
+                numbers[first + k] = 0;
+                wavelens[first + k] = 0;
+            }
+        }
     }
     std::free(numbers);
     std::free(wavelens);
+}
+
+// Runs that start further down still, down to INT32_MIN + 1000: on 32-bit
+// targets every element of them lies past any array a host can hold (from
+// 2^30 for numbers, 2^29 for wavelengths, 2^31 / 152 for entries), so
+// nothing is written, in every mode, whatever the arrays given. On 64-bit
+// targets those elements lie in arrays of gigabytes.
+void runs_past_every_array(Ctx& c) {
+    D5813_NEED_EVENTS(c);
+    if (sizeof(void*) != 4) {
+        c.skip("on 64-bit targets these elements lie in arrays of gigabytes");
+        return;
+    }
+    c.api.d2_dw_current(3, 1);
+    for (int k = 0; k < 166; ++k)
+        set_mix(c, k, 3, static_cast<int16_t>(k + 1), static_cast<int16_t>(1000 + k));
+    set_mix_count(c, 166);
+    for (const int32_t start :
+         {-(1 << 30) - 1, -(1 << 30) - 1000, -1500000000, -2000000000, INT32_MIN + 1000}) {
+        for (int32_t mode : {0, 1, 2}) extract(c, mode, start, INT32_MAX, {}, 3);
+    }
+}
+
+// An entries array that lies over the record's own event entries, a few
+// bytes above or below the entries it receives: each 152-byte element is
+// copied as by memmove, in element order, so a copy that runs the wrong way
+// through an overlap (front first with the array above its source, back
+// first below it) leaves other bytes. The host's memmove on a copy of the
+// record gives what the record must hold afterwards.
+void entries_over_the_record(Ctx& c) {
+    D5813_NEED_EVENTS(c);
+    c.api.d2_dw_current(2, 1);
+    constexpr std::size_t kRecord = kRecordBytes;
+    constexpr int kCount = 5;
+    for (const int shift : {8, 40, 100, -8, -40, -100, 152 + 24, -152 - 24}) {
+        number_events(c);
+        unsigned char* record = c.host.record(2);
+        std::vector<unsigned char> want(record, record + kRecord);
+        const std::size_t at = off::event(10) + shift;  // element 0 is entry 10
+        for (int i = 0; i < kCount; ++i)
+            std::memmove(want.data() + at + 152 * i, want.data() + off::event(10 + i), 152);
+        const std::string what = call("dg_GetEventTable2", 0, 9, kCount,
+                                      "record + " + std::to_string(at), nullptr, nullptr);
+        if (c.eq(what, c.api.dg_GetEventTable2(0, 9, kCount, record + at, nullptr, nullptr), 0))
+            c.same_bytes(what + ": the record", record, want.data(), kRecord);
+    }
+    number_events(c);
 }
 
 void trace_modes_outside_the_table(Ctx& c) {
@@ -565,6 +623,10 @@ void add_event_cases(std::vector<Case>& cases) {
                      "mix entries read before the table", false, negative_mix_index});
     cases.push_back({f, "numbers and wavelengths of elements past 2^31 / 152", nullptr, false,
                      elements_past_every_copy});
+    cases.push_back({f, "entries copied over the record's own entries, as by memmove", nullptr,
+                     false, entries_over_the_record});
+    cases.push_back({f, "runs far below the table on 32-bit targets write nothing", nullptr, false,
+                     runs_past_every_array});
     cases.push_back({f, "trace modes skip elements outside the event table",
                      "event entries outside the record, and caller arrays past count", false,
                      trace_modes_outside_the_table});
