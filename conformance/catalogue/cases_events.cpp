@@ -253,6 +253,32 @@ void trace_mix_wide_run(Ctx& c) {
     extract(c, 2, 0, 16, want, 17);
 }
 
+// Runs whose event numbers reach the ends of int16, in either order: the
+// run's lowest and highest numbers are both found, whichever end they lie at.
+void trace_mix_numbers_at_the_ends(Ctx& c) {
+    D5813_NEED_EVENTS(c);
+    c.api.d2_dw_current(0, 1);
+    const std::vector<std::vector<int16_t>> runs = {{5, INT16_MAX},
+                                                    {INT16_MAX, 5},
+                                                    {INT16_MIN, 12},
+                                                    {12, INT16_MIN},
+                                                    {INT16_MIN, INT16_MAX},
+                                                    {INT16_MAX, INT16_MAX - 3, INT16_MAX - 1},
+                                                    {INT16_MIN + 2, INT16_MIN}};
+    for (const auto& run : runs) {
+        std::vector<Want> want;
+        for (std::size_t k = 0; k < run.size(); ++k) {
+            const int n = static_cast<int>(k);
+            c.host.set<int16_t>(0, off::event(n + 1), run[k]);
+            set_mix(c, n, 0, run[k], static_cast<int16_t>(300 + n));
+            want.push_back({0, n + 1, static_cast<int16_t>(300 + n)});
+        }
+        set_mix_count(c, static_cast<int16_t>(run.size()));
+        extract(c, 2, 0, static_cast<int32_t>(run.size()), want, run.size() + 1);
+    }
+    number_events(c);
+}
+
 // Event numbers spanning exactly 1024 values, then 1025: the widest run of
 // the table by event number and the narrowest past it give the same matches.
 // Entries of another slot and of events outside the run match nothing.
@@ -364,15 +390,17 @@ void negative_mix_index(Ctx& c) {
 
 // Elements from 2^31 / 152 on, where on 32-bit targets no array of 152-byte
 // copies can reach: their numbers and wavelengths are still written, one at a
-// time, in the trace and in the mixed mode. One run starts two elements below
-// that point, so that it crosses it; the others start on it and well past it,
-// where no element of the run can be copied (a loop over the copyable
-// elements must then not run at all). The trace modes with and without
+// time, in the trace and in the mixed mode. Runs start just below that point,
+// so that they cross it, and on it, just past it and well past it, where no
+// element of the run can be copied (a loop over the copyable elements must
+// then not run at all). The trace modes with and without
 // numbers take separate paths.
 void elements_past_every_copy(Ctx& c) {
     D5813_NEED_EVENTS(c);
     c.api.d2_dw_current(3, 1);
-    constexpr int32_t kBoundary = 2147483647 / 152;  // the first element past every copy
+    // The last element whose offset fits a 32-bit ptrdiff_t; no array a host
+    // can hold reaches it, nor any element after it.
+    constexpr int32_t kBoundary = 2147483647 / 152;
     constexpr int32_t kLowest = 20000000;
     constexpr std::size_t kSize = kLowest + 166;
     // Zeroed by the system as touched: only the runs' pages are.
@@ -399,9 +427,13 @@ void elements_past_every_copy(Ctx& c) {
         for (const Mode& m : modes) {
             int16_t* const out = m.with_numbers ? numbers : nullptr;
             const int32_t start = -first;
+            // On 32-bit targets no element of a run past the last copyable
+            // one is copied: any entries array will do, and none is written.
+            void* const entries =
+                sizeof(void*) == 4 && first > kBoundary ? c.host.array(152) : nullptr;
             const std::string what =
-                call("dg_GetEventTable2", m.mode, start, kSize, nullptr, out, wavelens);
-            if (c.eq(what, c.api.dg_GetEventTable2(m.mode, start, kSize, nullptr, out, wavelens),
+                call("dg_GetEventTable2", m.mode, start, kSize, entries, out, wavelens);
+            if (c.eq(what, c.api.dg_GetEventTable2(m.mode, start, kSize, entries, out, wavelens),
                      0)) {
                 c.eq(what + ": element " + std::to_string(first - 1) + " of numbers",
                      numbers[first - 1], 0);
@@ -614,6 +646,8 @@ void add_event_cases(std::vector<Case>& cases) {
         {f, "trace-mix mode with a single mix entry", nullptr, false, trace_mix_one_entry});
     cases.push_back({f, "trace-mix numbers written over the mixed event table", nullptr, false,
                      trace_mix_numbers_over_the_table});
+    cases.push_back({f, "trace-mix mode over event numbers at the ends of int16", nullptr, false,
+                     trace_mix_numbers_at_the_ends});
     cases.push_back({f, "trace-mix mode over event numbers spanning 1024 and 1025 values", nullptr,
                      false, trace_mix_span_1024});
     cases.push_back({f, "event entry 166 is read to the end of its room", nullptr, false,
