@@ -6,7 +6,9 @@ the behaviour catalogue and the differential mode against the real library.
   tools/mutate.py list [--sample N --seed S]
   tools/mutate.py show ID
   tools/mutate.py run --build DIR [--sanitize-build DIR] [--sample N --seed S]
-                      [--jobs 8] [--only ID]...
+                      [--jobs 8] [--only ID]... [--target NAME] [--file PATTERN]...
+                      [--emulator CMD]
+  tools/mutate.py all --native-build DIR [--sample N --seed S] [--jobs 8]
 
 A mutant is killed when either run exits non-zero (a failure, a crash or a
 hang); the catalogue runs with --strict, since the faults this library mends
@@ -23,7 +25,10 @@ differently and is counted as equivalent without being run.
 
 `run` writes mutation-report.txt and mutation-report.json into the build
 directory and exits 1 when a mutant survives that tests/mutants/equivalent.txt
-does not list.
+does not list for its target (--target: native, native-i686, windows). `all`
+runs every word size the library ships (tools/mutate_targets.py): the native
+build, the 32-bit Linux build, and the DLL's own files in the Windows DLL
+under wine.
 """
 
 import argparse
@@ -43,6 +48,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import mutate_gen  # noqa: E402
+import mutate_targets  # noqa: E402
 from export_table import read as read_table  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -112,6 +118,8 @@ def mutant_set(args):
     reach = context_families(sources, families)
     for m in mutants:
         m.extra["family"] = family_of(m, reach, families)
+    if args.file:
+        mutants = [m for m in mutants if any(fnmatch.fnmatchcase(m.file, p) for p in args.file)]
     if args.only_from:
         with open(args.only_from, encoding="utf-8") as f:
             args.only += [line.split()[0] for line in f if line.strip()]
@@ -125,8 +133,11 @@ def mutant_set(args):
     return mutants
 
 
-def read_equivalent(path):
-    """(pattern, reason) pairs; a pattern may use * for a whole file."""
+def read_equivalent(path, target):
+    """(pattern, reason, tagged) of the entries that hold on target; a
+    pattern may use * for a whole file. An entry may name the targets it
+    holds on after the id (@native or @native,native-i686: tagged); one that
+    names none holds on every target that mutates its file."""
     entries = []
     if not os.path.exists(path):
         return entries
@@ -136,18 +147,55 @@ def read_equivalent(path):
             if not line or line.startswith("#"):
                 continue
             pattern, _, reason = line.partition(" ")
-            entries.append((pattern, reason.strip()))
+            reason = reason.strip()
+            tagged = reason.startswith("@")
+            if tagged:
+                tag, _, reason = reason.partition(" ")
+                if target not in tag[1:].split(","):
+                    continue
+            entries.append((pattern, reason.strip(), tagged))
     return entries
 
 
+def matches(pattern, mutant_id):
+    return pattern == mutant_id or ("*" in pattern and fnmatch.fnmatchcase(mutant_id, pattern))
+
+
 def equivalent_reason(entries, mutant_id):
-    for pattern, reason in entries:
-        if pattern == mutant_id or ("*" in pattern and fnmatch.fnmatchcase(mutant_id, pattern)):
+    for pattern, reason, _ in entries:
+        if matches(pattern, mutant_id):
             return reason
     return None
 
 
 # --- building ------------------------------------------------------------------
+
+
+def expand_response_files(argv, directory):
+    """The options of @file arguments (MinGW's include directories) in
+    place, so that the include directory of src/ can be replaced."""
+    out = []
+    for a in argv:
+        path = os.path.join(directory, a[1:]) if a.startswith("@") else ""
+        if path and os.path.exists(path):
+            with open(path) as f:
+                out += shlex.split(f.read())
+        else:
+            out.append(a)
+    return out
+
+
+def cache_value(build_dir, name):
+    """A variable of the build's CMakeCache.txt, or None."""
+    try:
+        with open(os.path.join(build_dir, "CMakeCache.txt"), encoding="utf-8") as f:
+            for line in f:
+                key, sep, value = line.rstrip("\n").partition("=")
+                if sep and key.split(":")[0] == name:
+                    return value
+    except OSError:
+        pass
+    return None
 
 
 class Build:
@@ -159,9 +207,22 @@ class Build:
         link_txt = os.path.join(target, "link.txt")
         if not os.path.exists(link_txt):
             sys.exit(f"mutate: no {link_txt} (configure with the Makefile generator and build)")
-        with open(link_txt) as f:
-            self.link = shlex.split(f.read().strip().splitlines()[0])
         self.link_dir = os.path.join(self.dir, "src")
+        with open(link_txt) as f:
+            self.link = []
+            for a in shlex.split(f.read().strip().splitlines()[0]):
+                # The objects' response file (MinGW): its objects one by one,
+                # so that the mutated ones can be replaced.
+                rsp = os.path.join(self.link_dir, a[1:]) if a.startswith("@") else ""
+                if rsp and not rsp.endswith(".rsp") and os.path.exists(rsp):
+                    with open(rsp) as r:
+                        self.link += shlex.split(r.read())
+                else:
+                    self.link.append(a)
+        # The DLL: its mutants are DLLs, and its objects are PE objects.
+        self.dll = any(a.endswith(".dll") for a in self.link)
+        self.suffix = ".dll" if self.dll else ".so"
+        self.objcopy = cache_value(self.dir, "CMAKE_OBJCOPY") or "objcopy"
         with open(os.path.join(self.dir, "compile_commands.json")) as f:
             entries = json.load(f)
         self.units = {}  # source relative to ROOT -> (directory, argv, object)
@@ -170,6 +231,7 @@ class Build:
             argv = shlex.split(e["command"]) if "command" in e else e["arguments"]
             if "DATA5813.dir" not in " ".join(argv) or not e["file"].startswith(src_root):
                 continue
+            argv = expand_response_files(argv, e["directory"])
             obj = argv[argv.index("-o") + 1]
             obj = os.path.normpath(os.path.join(e["directory"], obj))
             self.units[os.path.relpath(e["file"], ROOT)] = (e["directory"], argv, obj)
@@ -227,7 +289,7 @@ class Build:
         # A name of this thread's own: two mutants may strip one of the
         # build's objects at once.
         out = f"{obj}.{os.getpid()}.{threading.get_ident()}.code"
-        subprocess.run(["objcopy", "--strip-debug", obj, out], check=True)
+        subprocess.run([self.objcopy, "--strip-debug", obj, out], check=True)
         with open(out, "rb") as f:
             data = f.read()
         os.remove(out)
@@ -250,6 +312,12 @@ class Build:
                 continue
             if a.startswith("-Wl,-soname,"):
                 a = "-Wl,-soname," + soname
+            # The DLL's import library and PDB go beside the mutant, not over
+            # the build's.
+            if a.startswith("-Wl,--out-implib,"):
+                a = "-Wl,--out-implib," + out + ".a"
+            if a.startswith("-Wl,--pdb="):
+                a = "-Wl,--pdb=" + os.path.splitext(out)[0] + ".pdb"
             path = os.path.normpath(os.path.join(self.link_dir, a))
             cmd.append(objects.get(path, a))
         return subprocess.run(cmd, cwd=self.link_dir, capture_output=True, text=True)
@@ -284,7 +352,7 @@ def build_mutant(m, number, build, tree, result, compare=True):
     if same and compare:
         result["status"] = "same code"
         return None
-    lib = os.path.join(tree, f"libmutant_auto_{number}.so")
+    lib = os.path.join(tree, f"libmutant_auto_{number}{build.suffix}")
     r = build.link_library(objects, lib, os.path.basename(lib))
     if r.returncode != 0:
         result["status"] = "does not link"
@@ -297,10 +365,11 @@ def run_both(lib, runner, library, tree, args):
     """The catalogue (--strict) and the differential mode on one mutant
     library: (return code, output) of each."""
     t = str(args.timeout)
+    runner = args.emulator + [runner]
     # --strict: where this library mends a fault of the literal behaviour,
     # the mended behaviour is its own and a mutant that loses it is caught.
-    cat = run_tool([runner, lib, "--strict", "--timeout", t], args.timeout * 20)
-    diff = run_tool([runner, library, "--against", lib, "--calls", str(args.calls), "--seed",
+    cat = run_tool(runner + [lib, "--strict", "--timeout", t], args.timeout * 20)
+    diff = run_tool(runner + [library, "--against", lib, "--calls", str(args.calls), "--seed",
                      str(args.diff_seed), "--timeout", t, "--reproducer",
                      os.path.join(tree, "repro.c")], args.timeout * 20)
     return cat, diff
@@ -372,10 +441,12 @@ class Sanitized:
 
     def __init__(self, build_dir, jobs):
         self.dir = os.path.abspath(build_dir)
-        if self.dir == os.path.join(ROOT, "build", "sanitize"):
+        preset = os.path.basename(self.dir)
+        if preset in ("sanitize", "sanitize-i686") and self.dir == os.path.join(
+                ROOT, "build", preset):
             # The preset's own tree: configured (with the compiler commands)
             # and brought up to date here, so the run needs no other step.
-            subprocess.run(["cmake", "--preset", "sanitize", "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"],
+            subprocess.run(["cmake", "--preset", preset, "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"],
                            cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
         subprocess.run(["cmake", "--build", self.dir, "--target", "DATA5813", "d5813-conform",
                         "-j", str(jobs)], check=True, stdout=subprocess.DEVNULL)
@@ -425,6 +496,7 @@ def write_report(results, families, args, seconds, stale):
     scored = total.get("killed", 0) + total.get("survived", 0)
     total["score"] = round(total["killed"] / scored, 4) if scored else None
     doc = {
+        "target": args.target,
         "set": "sample" if args.sample else ("chosen" if args.only else "all"),
         "sample": args.sample, "seed": args.seed,
         "differential": {"calls": args.calls, "seed": args.diff_seed},
@@ -441,7 +513,7 @@ def write_report(results, families, args, seconds, stale):
             "does not compile"]
     names = ["mutants", "killed", "survived", "equivalent", "same code", "not built",
              "no compile"]
-    lines = [f"mutation testing of {args.library}",
+    lines = [f"mutation testing of {args.library} (target {args.target})",
              f"{len(results)} mutants ({doc['set']}"
              + (f", {args.sample} drawn with seed {args.seed}" if args.sample else "")
              + f"), differential {args.calls} calls seed {args.diff_seed}, "
@@ -472,7 +544,8 @@ def write_report(results, families, args, seconds, stale):
         lines += ["", "listed as equivalent but killed (remove from the list):"]
         lines += [f"  {r['id']}" for r in killed_listed]
     if stale:
-        lines += ["", "equivalent entries that match no mutant (stale):"]
+        lines += ["", f"equivalent entries for {args.target} that match no mutant built there "
+                  "(stale):"]
         lines += [f"  {s}" for s in stale]
     broken = [r for r in results if r["status"] in ("does not compile", "does not link")]
     lines += ["", f"mutants that do not build (not counted): {len(broken)}"]
@@ -508,19 +581,27 @@ def cmd_run(args):
     args.library = os.path.abspath(args.library or os.path.join(args.build, "src",
                                                                 "libDATA5813.so"))
     args.runner = os.path.abspath(args.runner or os.path.join(args.build, "bin", "d5813-conform"))
+    args.emulator = shlex.split(args.emulator or "")
     build = Build(args.build)
     args.sanitized = Sanitized(args.sanitize_build, args.jobs) if args.sanitize_build else None
     mutants = mutant_set(args)
-    entries = read_equivalent(args.equivalent)
-    all_ids = [m.id for m in mutate_gen.all_mutants(ROOT)[0]]
-    stale = [p for p, _ in entries
-             if not any(p == i or ("*" in p and fnmatch.fnmatchcase(i, p)) for i in all_ids)]
+    entries = read_equivalent(args.equivalent, args.target)
+    # Stale: an entry for this target that names no mutant this build
+    # compiles. An entry that names no target concerns this one only where
+    # it mutates the entry's file (the files it does not read, and those
+    # --file leaves out, are other targets' business).
+    built = [m for m in mutate_gen.all_mutants(ROOT)[0] if build.units_reading(m.file) and (
+        not args.file or any(fnmatch.fnmatchcase(m.file, p) for p in args.file))]
+    files = {m.file for m in built}
+    stale = [p for p, _, tagged in entries
+             if (tagged or any(fnmatch.fnmatchcase(f, p.split(":")[0]) for f in files))
+             and not any(matches(p, m.id) for m in built)]
     work = tempfile.mkdtemp(prefix="mutants.", dir=args.build)
     started = time.monotonic()
     try:
         # The pipeline itself on the unchanged sources: the same code, and a
         # library that both runs pass.
-        probe = mutate_gen.Mutant("src/memory/slots.h", 0, 0, "none", 0, 0, "", "", "unchanged")
+        probe = mutate_gen.Mutant(args.probe_file, 0, 0, "none", 0, 0, "", "", "unchanged")
         probe.extra["family"] = "frame"
         check = evaluate(probe, "unchanged", build, args, work)
         if check["status"] != "same code":
@@ -564,6 +645,8 @@ def main():
         p.add_argument("--seed", type=int, default=1, help="seed of the sample")
         p.add_argument("--only", action="append", default=[], metavar="ID")
         p.add_argument("--only-from", metavar="FILE", help="ids to run, one a line")
+        p.add_argument("--file", action="append", default=[], metavar="PATTERN",
+                       help="only the mutants of the files matching PATTERN")
     show = sub.add_parser("show")
     show.add_argument("ids", nargs="+")
     run = sub.choices["run"]
@@ -581,11 +664,20 @@ def main():
     run.add_argument("--report", default="mutation-report", help="report file name, no suffix")
     run.add_argument("--keep-output", action="store_true", help="keep the runs' output of kills")
     run.add_argument("--quiet", action="store_true")
+    run.add_argument("--target", default="native",
+                     help="the target whose entries of the reviewed list hold (native, "
+                     "native-i686, windows)")
+    run.add_argument("--emulator", help="command the runner runs under (wine for the DLL)")
+    run.add_argument("--probe-file", default="src/memory/slots.h",
+                     help="a file the build reads, rebuilt unchanged to check the pipeline")
+    mutate_targets.add_parser(sub)
     args = parser.parse_args()
     if args.command == "list":
         return cmd_list(args)
     if args.command == "show":
         return cmd_show(args)
+    if args.command == "all":
+        return mutate_targets.cmd_all(args)
     return cmd_run(args)
 
 

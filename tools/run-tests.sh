@@ -127,9 +127,11 @@ cmake --build --preset native --target docs
 run_preset sanitize
 
 # Single-fault mutants of src/ through d5813-conform: a fixed, seeded sample
-# (the whole set is the native build's `mutate` target), the survivors of the
-# plain runs built again from the sanitize tree built above. A survivor that
-# tests/mutants/equivalent.txt does not list fails the step.
+# (the whole set is the native build's `mutate` target) of the native build,
+# the 32-bit Linux build and the DLL's own files under wine, the survivors of
+# the Linux runs built again from the sanitize tree of their word size. A
+# survivor that tests/mutants/equivalent.txt does not list for its target
+# fails the step.
 step "native: mutation testing, seeded sample"
 cmake --build --preset native --target mutate_sample
 

@@ -253,6 +253,32 @@ void trace_mix_wide_run(Ctx& c) {
     extract(c, 2, 0, 16, want, 17);
 }
 
+// Runs whose event numbers reach the ends of int16, in either order: the
+// run's lowest and highest numbers are both found, whichever end they lie at.
+void trace_mix_numbers_at_the_ends(Ctx& c) {
+    D5813_NEED_EVENTS(c);
+    c.api.d2_dw_current(0, 1);
+    const std::vector<std::vector<int16_t>> runs = {{5, INT16_MAX},
+                                                    {INT16_MAX, 5},
+                                                    {INT16_MIN, 12},
+                                                    {12, INT16_MIN},
+                                                    {INT16_MIN, INT16_MAX},
+                                                    {INT16_MAX, INT16_MAX - 3, INT16_MAX - 1},
+                                                    {INT16_MIN + 2, INT16_MIN}};
+    for (const auto& run : runs) {
+        std::vector<Want> want;
+        for (std::size_t k = 0; k < run.size(); ++k) {
+            const int n = static_cast<int>(k);
+            c.host.set<int16_t>(0, off::event(n + 1), run[k]);
+            set_mix(c, n, 0, run[k], static_cast<int16_t>(300 + n));
+            want.push_back({0, n + 1, static_cast<int16_t>(300 + n)});
+        }
+        set_mix_count(c, static_cast<int16_t>(run.size()));
+        extract(c, 2, 0, static_cast<int32_t>(run.size()), want, run.size() + 1);
+    }
+    number_events(c);
+}
+
 // Event numbers spanning exactly 1024 values, then 1025: the widest run of
 // the table by event number and the narrowest past it give the same matches.
 // Entries of another slot and of events outside the run match nothing.
@@ -269,28 +295,6 @@ void trace_mix_span_1024(Ctx& c) {
     set_mix_count(c, 5);
     extract(c, 2, 0, 3, {{2, 1, 7}, {2, 2, kFill}, {2, 3, 8}}, 3);
     extract(c, 2, 0, 4, {{2, 1, 7}, {2, 2, kFill}, {2, 3, 8}, {2, 4, 10}}, 4);
-}
-
-// Runs at the ends of the event numbers' range: a run whose highest event
-// number is INT16_MAX and whose lowest lies hundreds below it, one whose
-// lowest is INT16_MIN, and one spanning the whole range. Each element gets
-// its own last match, whatever the bounds of the run.
-void trace_mix_event_number_ends(Ctx& c) {
-    D5813_NEED_EVENTS(c);
-    c.api.d2_dw_current(1, 1);
-    const int16_t runs[3][3] = {
-        {32767, 32000, 32766}, {-32768, -32000, -32767}, {-32768, 0, 32767}};
-    for (const auto& events : runs) {
-        std::vector<Want> want;
-        for (int k = 0; k < 3; ++k) {
-            c.host.set<int16_t>(1, off::event(k + 1), events[k]);
-            set_mix(c, k, 1, events[k], static_cast<int16_t>(40 + k));
-            want.push_back({1, k + 1, static_cast<int16_t>(40 + k)});
-        }
-        set_mix(c, 3, 0, events[1], 9);  // another slot
-        set_mix_count(c, 4);
-        extract(c, 2, 0, 3, want, 3);
-    }
 }
 
 // A numbers array may lie over the mixed event table itself: the matches are
@@ -386,52 +390,116 @@ void negative_mix_index(Ctx& c) {
 
 // Elements from 2^31 / 152 on, where on 32-bit targets no array of 152-byte
 // copies can reach: their numbers and wavelengths are still written, one at a
-// time, in the trace and in the mixed mode. The run starts two elements below
-// that point.
+// time, in the trace and in the mixed mode. Runs start just below that point,
+// so that they cross it, and on it, just past it and well past it, where no
+// element of the run can be copied (a loop over the copyable elements must
+// then not run at all). The trace modes with and without
+// numbers take separate paths.
 void elements_past_every_copy(Ctx& c) {
     D5813_NEED_EVENTS(c);
     c.api.d2_dw_current(3, 1);
-    constexpr uint32_t kFirst = 2147483647u / 152 - 1;
-    constexpr std::size_t kSize = kFirst + 166;
-    // Zeroed by the system as touched: only the run's pages are.
+    // The last element whose offset fits a 32-bit ptrdiff_t; no array a host
+    // can hold reaches it, nor any element after it.
+    constexpr int32_t kBoundary = 2147483647 / 152;
+    constexpr int32_t kLowest = 20000000;
+    constexpr std::size_t kSize = kLowest + 166;
+    // Zeroed by the system as touched: only the runs' pages are.
     auto* numbers = static_cast<int16_t*>(std::calloc(kSize, sizeof(int16_t)));
     auto* wavelens = static_cast<int32_t*>(std::calloc(kSize, sizeof(int32_t)));
-    if (numbers && wavelens) {
-        const int32_t start = -static_cast<int32_t>(kFirst);
-        const std::string what =
-            call("dg_GetEventTable2", 0, start, kSize, nullptr, numbers, wavelens);
-        if (c.eq(what, c.api.dg_GetEventTable2(0, start, kSize, nullptr, numbers, wavelens), 0)) {
-            c.eq(what + ": element " + std::to_string(kFirst - 1) + " of numbers",
-                 numbers[kFirst - 1], 0);
-            for (uint32_t k = 0; k < 166; ++k) {
-                const std::string el = what + ": element " + std::to_string(kFirst + k);
-                if (!c.eq(el + " of numbers", numbers[kFirst + k], k + 1) ||
-                    !c.eq(el + " of wavelens", wavelens[kFirst + k], 1610))
-                    break;
-            }
-        }
-        // The mixed mode past the same point: element kFirst + k is mix entry
-        // k, which names event k + 1 of slot 3.
-        for (int k = 0; k < 166; ++k) {
-            set_mix(c, k, 3, static_cast<int16_t>(k + 1), static_cast<int16_t>(1000 + k));
-            numbers[kFirst + k] = 0;
-            wavelens[kFirst + k] = 0;
-        }
-        const std::string mixed =
-            call("dg_GetEventTable2", 1, start, kSize, nullptr, numbers, wavelens);
-        if (c.eq(mixed, c.api.dg_GetEventTable2(1, start, kSize, nullptr, numbers, wavelens), 0)) {
-            for (uint32_t k = 0; k < 166; ++k) {
-                const std::string el = mixed + ": element " + std::to_string(kFirst + k);
-                if (!c.eq(el + " of numbers", numbers[kFirst + k], 1000 + k) ||
-                    !c.eq(el + " of wavelens", wavelens[kFirst + k], 1610))
-                    break;
-            }
-        }
-    } else {
+    if (!numbers || !wavelens) {
         c.skip("no room for arrays of 2^31 / 152 elements");
+        std::free(numbers);
+        std::free(wavelens);
+        return;
+    }
+    // Mix entry k names event k + 1 of slot 3: in the mixed mode element
+    // first + k is mix entry k, in the trace-mix mode event k + 1's number.
+    for (int k = 0; k < 166; ++k)
+        set_mix(c, k, 3, static_cast<int16_t>(k + 1), static_cast<int16_t>(1000 + k));
+    set_mix_count(c, 166);
+    struct Mode {
+        int32_t mode;
+        bool with_numbers;
+        int number_base;  // element first + k's number: number_base + k
+    };
+    const Mode modes[] = {{0, true, 1}, {0, false, 0}, {2, true, 1000}, {1, true, 1000}};
+    for (const int32_t first : {kBoundary - 1, kBoundary, kBoundary + 1, 16000000, kLowest}) {
+        for (const Mode& m : modes) {
+            int16_t* const out = m.with_numbers ? numbers : nullptr;
+            const int32_t start = -first;
+            // On 32-bit targets no element of a run past the last copyable
+            // one is copied: any entries array will do, and none is written.
+            void* const entries =
+                sizeof(void*) == 4 && first > kBoundary ? c.host.array(152) : nullptr;
+            const std::string what =
+                call("dg_GetEventTable2", m.mode, start, kSize, entries, out, wavelens);
+            if (c.eq(what, c.api.dg_GetEventTable2(m.mode, start, kSize, entries, out, wavelens),
+                     0)) {
+                c.eq(what + ": element " + std::to_string(first - 1) + " of numbers",
+                     numbers[first - 1], 0);
+                for (int32_t k = 0; k < 166; ++k) {
+                    const std::string el = what + ": element " + std::to_string(first + k);
+                    if (!c.eq(el + " of numbers", numbers[first + k],
+                              m.with_numbers ? m.number_base + k : 0) ||
+                        !c.eq(el + " of wavelens", wavelens[first + k], 1610))
+                        break;
+                }
+            }
+            for (int32_t k = 0; k < 166; ++k) {
+                numbers[first + k] = 0;
+                wavelens[first + k] = 0;
+            }
+        }
     }
     std::free(numbers);
     std::free(wavelens);
+}
+
+// Runs that start further down still, down to INT32_MIN + 1000: on 32-bit
+// targets every element of them lies past any array a host can hold (from
+// 2^30 for numbers, 2^29 for wavelengths, 2^31 / 152 for entries), so
+// nothing is written, in every mode, whatever the arrays given. On 64-bit
+// targets those elements lie in arrays of gigabytes.
+void runs_past_every_array(Ctx& c) {
+    D5813_NEED_EVENTS(c);
+    if (sizeof(void*) != 4) {
+        c.skip("on 64-bit targets these elements lie in arrays of gigabytes");
+        return;
+    }
+    c.api.d2_dw_current(3, 1);
+    for (int k = 0; k < 166; ++k)
+        set_mix(c, k, 3, static_cast<int16_t>(k + 1), static_cast<int16_t>(1000 + k));
+    set_mix_count(c, 166);
+    for (const int32_t start :
+         {-(1 << 30) - 1, -(1 << 30) - 1000, -1500000000, -2000000000, INT32_MIN + 1000}) {
+        for (int32_t mode : {0, 1, 2}) extract(c, mode, start, INT32_MAX, {}, 3);
+    }
+}
+
+// An entries array that lies over the record's own event entries, a few
+// bytes above or below the entries it receives: each 152-byte element is
+// copied as by memmove, in element order, so a copy that runs the wrong way
+// through an overlap (front first with the array above its source, back
+// first below it) leaves other bytes. The host's memmove on a copy of the
+// record gives what the record must hold afterwards.
+void entries_over_the_record(Ctx& c) {
+    D5813_NEED_EVENTS(c);
+    c.api.d2_dw_current(2, 1);
+    constexpr std::size_t kRecord = kRecordBytes;
+    constexpr int kCount = 5;
+    for (const int shift : {8, 40, 100, -8, -40, -100, 152 + 24, -152 - 24}) {
+        number_events(c);
+        unsigned char* record = c.host.record(2);
+        std::vector<unsigned char> want(record, record + kRecord);
+        const std::size_t at = off::event(10) + shift;  // element 0 is entry 10
+        for (int i = 0; i < kCount; ++i)
+            std::memmove(want.data() + at + 152 * i, want.data() + off::event(10 + i), 152);
+        const std::string what = call("dg_GetEventTable2", 0, 9, kCount,
+                                      "record + " + std::to_string(at), nullptr, nullptr);
+        if (c.eq(what, c.api.dg_GetEventTable2(0, 9, kCount, record + at, nullptr, nullptr), 0))
+            c.same_bytes(what + ": the record", record, want.data(), kRecord);
+    }
+    number_events(c);
 }
 
 void trace_modes_outside_the_table(Ctx& c) {
@@ -578,10 +646,10 @@ void add_event_cases(std::vector<Case>& cases) {
         {f, "trace-mix mode with a single mix entry", nullptr, false, trace_mix_one_entry});
     cases.push_back({f, "trace-mix numbers written over the mixed event table", nullptr, false,
                      trace_mix_numbers_over_the_table});
+    cases.push_back({f, "trace-mix mode over event numbers at the ends of int16", nullptr, false,
+                     trace_mix_numbers_at_the_ends});
     cases.push_back({f, "trace-mix mode over event numbers spanning 1024 and 1025 values", nullptr,
                      false, trace_mix_span_1024});
-    cases.push_back({f, "trace-mix mode over runs at the ends of the event numbers", nullptr, false,
-                     trace_mix_event_number_ends});
     cases.push_back({f, "event entry 166 is read to the end of its room", nullptr, false,
                      last_entry_of_the_room});
     cases.push_back({f, "mixed event table accessors", nullptr, false, mix_accessors});
@@ -589,6 +657,10 @@ void add_event_cases(std::vector<Case>& cases) {
                      "mix entries read before the table", false, negative_mix_index});
     cases.push_back({f, "numbers and wavelengths of elements past 2^31 / 152", nullptr, false,
                      elements_past_every_copy});
+    cases.push_back({f, "entries copied over the record's own entries, as by memmove", nullptr,
+                     false, entries_over_the_record});
+    cases.push_back({f, "runs far below the table on 32-bit targets write nothing", nullptr, false,
+                     runs_past_every_array});
     cases.push_back({f, "trace modes skip elements outside the event table",
                      "event entries outside the record, and caller arrays past count", false,
                      trace_modes_outside_the_table});
