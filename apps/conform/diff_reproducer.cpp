@@ -271,39 +271,48 @@ typedef struct Side {
 /* The floating-point control state each call leaves, on x86: MXCSR without
  * its six flags and the x87 control word, as the host had them. The host's
  * is put back after a call that changed it, so one fault does not spread. */
-#if defined(__i386__) || defined(__x86_64__) || defined(_M_IX86) || defined(_M_X64)
-#include <xmmintrin.h>
+#if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
+/* Inline asm, not the SSE intrinsics: they need -msse, which a 32-bit
+ * build of this program need not have. */
+static unsigned get_csr(void) {
+    unsigned csr;
+    __asm__ __volatile__("stmxcsr %0" : "=m"(csr));
+    return csr;
+}
+static void set_csr(unsigned csr) { __asm__ __volatile__("ldmxcsr %0" : : "m"(csr)); }
 static unsigned x87_cw(void) {
-#if defined(__GNUC__)
     unsigned short cw;
     __asm__ __volatile__("fnstcw %0" : "=m"(cw));
     return cw;
-#else
-    return 0;
-#endif
 }
 static void set_x87_cw(unsigned cw) {
-#if defined(__GNUC__)
     unsigned short v = (unsigned short)cw;
     __asm__ __volatile__("fldcw %0" : : "m"(v));
-#else
-    (void)cw;
-#endif
 }
+#define FP_CHECK 1
+#elif defined(_M_IX86) || defined(_M_X64)
+#include <xmmintrin.h>
+static unsigned get_csr(void) { return _mm_getcsr(); }
+static void set_csr(unsigned csr) { _mm_setcsr(csr); }
+static unsigned x87_cw(void) { return 0; }
+static void set_x87_cw(unsigned cw) { (void)cw; }
+#define FP_CHECK 1
+#endif
+#if defined(FP_CHECK)
 static unsigned host_csr, host_cw;
 static void fp_host(void) {
-    host_csr = _mm_getcsr();
+    host_csr = get_csr();
     host_cw = x87_cw();
 }
 static void fp_after(Side* s, int call) {
-    const unsigned csr = _mm_getcsr(), cw = x87_cw();
+    const unsigned csr = get_csr(), cw = x87_cw();
     if ((csr & ~0x3fu) == (host_csr & ~0x3fu) && cw == host_cw) return;
     if (!s->fp_call) {
         s->fp_call = call;
         s->fp_csr = csr;
         s->fp_cw = cw;
     }
-    _mm_setcsr(host_csr);
+    set_csr(host_csr);
     set_x87_cw(host_cw);
 }
 #else
