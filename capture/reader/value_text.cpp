@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "record_fields.h"
+
 namespace d5813_capture {
 
 std::string hex64(uint64_t v) {
@@ -99,6 +101,26 @@ std::string value_text(const Value& v, const std::string& type, std::string (*re
         case kValuePointer: return ref_text(v.ref);
         default: return "";
     }
+}
+
+std::string element_text(const std::string& type, const uint8_t* p, std::size_t n,
+                         std::string (*real)(double)) {
+    if (type == "i16*" && n == 2) {
+        int16_t v;
+        std::memcpy(&v, p, 2);
+        return std::to_string(v);
+    }
+    if (type == "i32*" && n == 4) {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        return std::to_string(v);
+    }
+    if (type == "f64*" && n == 8) {
+        double v;
+        std::memcpy(&v, p, 8);
+        return real(v);
+    }
+    return hex_bytes(p, n, 16);
 }
 
 std::string array_argument_text(const ArrayIn& in, const std::string& type) {
