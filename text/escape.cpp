@@ -2,30 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "utf8.h"
+
 namespace d5813_text {
-namespace {
-
-// The length of the well-formed UTF-8 sequence at p[0..n) (RFC 3629) that
-// begins with a byte above 0x7f, or 0.
-std::size_t sequence_length(const unsigned char* p, std::size_t n) {
-    const unsigned char c = p[0];
-    const std::size_t len = c >= 0xc2 && c <= 0xdf   ? 2
-                            : c >= 0xe0 && c <= 0xef ? 3
-                            : c >= 0xf0 && c <= 0xf4 ? 4
-                                                     : 0;
-    if (len == 0 || len > n) return 0;
-    // The second byte's range rules out overlong forms, surrogates and code
-    // points past U+10FFFF.
-    const unsigned char lo = c == 0xe0 ? 0xa0 : c == 0xf0 ? 0x90 : 0x80;
-    const unsigned char hi = c == 0xed ? 0x9f : c == 0xf4 ? 0x8f : 0xbf;
-    if (p[1] < lo || p[1] > hi) return 0;
-    for (std::size_t k = 2; k < len; ++k) {
-        if (p[k] < 0x80 || p[k] > 0xbf) return 0;
-    }
-    return len;
-}
-
-}  // namespace
 
 std::string json_quoted(std::string_view text) {
     return nlohmann::json(std::string(text))
@@ -40,7 +19,7 @@ std::string xml_escaped(std::string_view text) {
     for (std::size_t i = 0; i < n;) {
         const unsigned char c = p[i];
         if (c > 0x7f) {
-            const std::size_t len = sequence_length(p + i, n - i);
+            const std::size_t len = utf8_sequence_length(p + i, n - i);
             // U+FFFE and U+FFFF (EF BF BE, EF BF BF) are not XML characters.
             const bool non_character =
                 len == 3 && c == 0xef && p[i + 1] == 0xbf && p[i + 2] >= 0xbe;
