@@ -35,7 +35,8 @@ std::vector<RunItem> cells(const Run& run, const Bytes& now, const Bytes* before
     return out;
 }
 
-// An element of a caller array's double: a NaN's payload is in its bits only.
+// A double of a caller array as the relay log shows it: a NaN's payload is
+// in its bits only.
 std::string element_real(double d) {
     uint64_t bits;
     std::memcpy(&bits, &d, 8);
