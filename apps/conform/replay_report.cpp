@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "catalogue/catalogue.h"
+#include "escape.h"
 #include "output_file.h"
 #include "replay_outcome.h"
 #include "replay_text.h"
@@ -14,37 +15,8 @@ namespace {
 
 using namespace d5813_capture;
 
-std::string json_text(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char ch : s) {
-        if (ch == '"' || ch == '\\') {
-            out += '\\';
-            out += static_cast<char>(ch);
-        } else if (ch < 0x20) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", ch);
-            out += esc;
-        } else {
-            out += static_cast<char>(ch);
-        }
-    }
-    return out + "\"";
-}
-
-std::string xml_text(const std::string& s) {
-    std::string out;
-    for (unsigned char ch : s) {
-        switch (ch) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default:
-                if (ch >= 0x20 || ch == '\n' || ch == '\t') out += static_cast<char>(ch);
-        }
-    }
-    return out;
-}
+constexpr auto json_text = d5813_text::json_quoted;
+constexpr auto xml_text = d5813_text::xml_escaped;
 
 // What the replay found, as text: the divergent call and its differences.
 std::string divergence_text(const Capture& cap, const ReplayOutcome& r) {

@@ -39,31 +39,6 @@ struct HostArray {
     std::vector<Ref> refs;  // kArrayPointers: what each element holds, as the capture names it
 };
 
-std::string element_text(const std::string& type, const unsigned char* p, std::size_t n) {
-    if (type == "i16*" && n == 2) {
-        int16_t v;
-        std::memcpy(&v, p, 2);
-        return std::to_string(v);
-    }
-    if (type == "i32*" && n == 4) {
-        int32_t v;
-        std::memcpy(&v, p, 4);
-        return std::to_string(v);
-    }
-    if (type == "f64*" && n == 8) {
-        double v;
-        std::memcpy(&v, p, 8);
-        return format_real(v);
-    }
-    std::string s;
-    char byte[4];
-    for (std::size_t i = 0; i < n && i < 16; ++i) {
-        std::snprintf(byte, sizeof byte, "%s%02x", i ? " " : "", p[i]);
-        s += byte;
-    }
-    return s;
-}
-
 class Replayer {
 public:
     Replayer(const Capture& c, Side& s) : cap(c), side(s) {
@@ -413,8 +388,9 @@ private:
             const std::size_t n = std::min(size, want.size() - e * size);
             if (std::memcmp(want.data() + e * size, base + e * size, n) == 0) continue;
             found.push_back(name + "[" + std::to_string(in.first + e) +
-                            "]: " + element_text(type, want.data() + e * size, n) +
-                            " in the capture, " + element_text(type, base + e * size, n) + " here");
+                            "]: " + element_text(type, want.data() + e * size, n, format_real) +
+                            " in the capture, " +
+                            element_text(type, base + e * size, n, format_real) + " here");
         }
     }
 

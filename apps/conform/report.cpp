@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "escape.h"
 #include "output_file.h"
 
 namespace d5813_conform {
@@ -137,74 +138,26 @@ void write_text(std::FILE* out, const RunReport& r) {
     std::fprintf(out, "\n%s\n", r.conforms() ? "result: conforms" : "result: does not conform");
 }
 
-namespace {
-
-// bytes: the text is a library's output, not necessarily UTF-8; each byte
-// above 0x7f is written as the character of its value.
-std::string json_string(const std::string& s, bool bytes = false) {
-    std::string out = "\"";
-    for (unsigned char ch : s) {
-        if (bytes && ch > 0x7f) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", ch);
-            out += esc;
-            continue;
-        }
-        switch (ch) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (ch < 0x20) {
-                    char esc[8];
-                    std::snprintf(esc, sizeof esc, "\\u%04x", ch);
-                    out += esc;
-                } else {
-                    out += static_cast<char>(ch);
-                }
-        }
-    }
-    return out + "\"";
-}
-
-std::string xml_text(const std::string& s) {
-    std::string out;
-    for (unsigned char ch : s) {
-        switch (ch) {
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '&': out += "&amp;"; break;
-            case '"': out += "&quot;"; break;
-            default:
-                if ((ch < 0x20 && ch != '\n' && ch != '\t') || ch > 0x7e)
-                    out += '?';
-                else
-                    out += static_cast<char>(ch);
-        }
-    }
-    return out;
-}
-
-}  // namespace
+using d5813_text::json_quoted;
+using d5813_text::xml_escaped;
 
 bool write_json(const std::string& path, const RunReport& r, std::string& error) {
     std::FILE* out = open_output(path, error);
     if (!out) return false;
     std::fprintf(out, "{\n  \"library\": %s,\n  \"strict\": %s,\n  \"conforms\": %s,\n",
-                 json_string(r.library).c_str(), r.strict ? "true" : "false",
+                 json_quoted(r.library).c_str(), r.strict ? "true" : "false",
                  r.conforms() ? "true" : "false");
-    if (!r.error.empty()) std::fprintf(out, "  \"error\": %s,\n", json_string(r.error).c_str());
+    if (!r.error.empty()) std::fprintf(out, "  \"error\": %s,\n", json_quoted(r.error).c_str());
     std::fprintf(out, "  \"problems\": [");
     for (std::size_t i = 0; i < r.problems.size(); ++i)
-        std::fprintf(out, "%s%s", i ? ", " : "", json_string(r.problems[i]).c_str());
+        std::fprintf(out, "%s%s", i ? ", " : "", json_quoted(r.problems[i]).c_str());
     std::fprintf(out, "],\n");
     // null: not judged (a family left out, or a case that did not report).
     std::fprintf(out, "  \"uncovered\": ");
     if (r.calls_judged) {
         std::fprintf(out, "[");
         for (std::size_t i = 0; i < r.uncovered.size(); ++i)
-            std::fprintf(out, "%s%s", i ? ", " : "", json_string(r.uncovered[i]).c_str());
+            std::fprintf(out, "%s%s", i ? ", " : "", json_quoted(r.uncovered[i]).c_str());
         std::fprintf(out, "],\n");
     } else {
         std::fprintf(out, "null,\n");
@@ -215,25 +168,24 @@ bool write_json(const std::string& path, const RunReport& r, std::string& error)
         std::fprintf(out,
                      "%s\n    {\"name\": %s, \"passed\": %d, \"failed\": %d, \"differs\": %d, "
                      "\"crashed\": %d, \"skipped\": %d, \"cases\": [",
-                     i ? "," : "", json_string(f.name).c_str(), f.count(Status::pass),
+                     i ? "," : "", json_quoted(f.name).c_str(), f.count(Status::pass),
                      f.count(Status::fail), f.count(Status::differs), f.count(Status::crashed),
                      f.count(Status::skipped));
         for (std::size_t k = 0; k < f.cases.size(); ++k) {
             const CaseReport& c = f.cases[k];
             std::fprintf(out, "%s\n      {\"name\": %s, \"status\": \"%s\"", k ? "," : "",
-                         json_string(c.c->name).c_str(), status_name(c.status));
-            if (c.c->mends) std::fprintf(out, ", \"mends\": %s", json_string(c.c->mends).c_str());
+                         json_quoted(c.c->name).c_str(), status_name(c.status));
+            if (c.c->mends) std::fprintf(out, ", \"mends\": %s", json_quoted(c.c->mends).c_str());
             if (!c.detail.empty()) {
-                std::fprintf(out, ", \"detail\": %s", json_string(c.detail).c_str());
+                std::fprintf(out, ", \"detail\": %s", json_quoted(c.detail).c_str());
             }
             if (!c.output.empty()) {
-                std::fprintf(out, ", \"output\": %s", json_string(c.output, true).c_str());
+                std::fprintf(out, ", \"output\": %s", json_quoted(c.output).c_str());
             }
             std::fprintf(out, "}");
         }
         std::fprintf(out, "\n    ]");
-        if (!f.output.empty())
-            std::fprintf(out, ", \"output\": %s", json_string(f.output, true).c_str());
+        if (!f.output.empty()) std::fprintf(out, ", \"output\": %s", json_quoted(f.output).c_str());
         std::fprintf(out, "}");
     }
     std::fprintf(out, "\n  ]\n}\n");
@@ -261,18 +213,19 @@ bool write_junit(const std::string& path, const RunReport& r, std::string& error
         std::fprintf(out,
                      "  <testsuite name=\"%s\" tests=\"%zu\" failures=\"%d\" errors=\"%d\" "
                      "skipped=\"%d\">\n",
-                     xml_text(f.name).c_str(), f.cases.size(),
+                     xml_escaped(f.name).c_str(), f.cases.size(),
                      f.count(Status::fail) + (r.strict ? f.count(Status::differs) : 0),
                      f.count(Status::crashed),
                      f.count(Status::skipped) + (r.strict ? 0 : f.count(Status::differs)));
         for (const CaseReport& c : f.cases) {
             std::fprintf(out, "    <testcase classname=\"d5813.%s\" name=\"%s\"",
-                         xml_text(f.name).c_str(), xml_text(c.c->name).c_str());
-            const std::string detail = xml_text(c.detail);
+                         xml_escaped(f.name).c_str(), xml_escaped(c.c->name).c_str());
+            const std::string detail = xml_escaped(c.detail);
             // The library's output, and the closing tag.
             const std::string end =
-                (c.output.empty() ? std::string()
-                                  : "      <system-out>" + xml_text(c.output) + "</system-out>\n") +
+                (c.output.empty()
+                     ? std::string()
+                     : "      <system-out>" + xml_escaped(c.output) + "</system-out>\n") +
                 "    </testcase>\n";
             if (c.status == Status::pass && c.output.empty()) {
                 std::fprintf(out, "/>\n");
@@ -313,7 +266,7 @@ bool write_junit(const std::string& path, const RunReport& r, std::string& error
         std::fprintf(out, "  <testsuite name=\"coverage\" tests=\"%d\" failures=\"%d\">\n",
                      uncovered, r.strict ? uncovered : 0);
         for (const std::string& key : r.uncovered) {
-            const std::string name = xml_text("no case calls " + key);
+            const std::string name = xml_escaped("no case calls " + key);
             if (r.strict) {
                 std::fprintf(
                     out,
@@ -338,7 +291,7 @@ bool write_junit(const std::string& path, const RunReport& r, std::string& error
             std::fprintf(out,
                          "    <testcase classname=\"d5813.run\" name=\"%s\">\n      <failure "
                          "message=\"%s\"/>\n    </testcase>\n",
-                         xml_text(p).c_str(), xml_text(p).c_str());
+                         xml_escaped(p).c_str(), xml_escaped(p).c_str());
         }
         std::fprintf(out, "  </testsuite>\n");
     }

@@ -35,27 +35,12 @@ std::vector<RunItem> cells(const Run& run, const Bytes& now, const Bytes* before
     return out;
 }
 
-// Element i of a plain array, by its type; "" when the type does not fit.
-std::string element_text(const std::string& type, const uint8_t* p, std::size_t n) {
-    if (type == "i16*" && n == 2) {
-        int16_t v;
-        std::memcpy(&v, p, 2);
-        return std::to_string(v);
-    }
-    if (type == "i32*" && n == 4) {
-        int32_t v;
-        std::memcpy(&v, p, 4);
-        return std::to_string(v);
-    }
-    if (type == "f64*" && n == 8) {
-        double d;
-        std::memcpy(&d, p, 8);
-        uint64_t bits;
-        std::memcpy(&bits, p, 8);
-        // A NaN's payload is in its bits only.
-        return d != d ? real_exact(d) + " [" + hex64(bits) + "]" : real_exact(d);
-    }
-    return hex_bytes(p, n);
+// A double of a caller array as the relay log shows it: a NaN's payload is
+// in its bits only.
+std::string element_real(double d) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, 8);
+    return d != d ? real_exact(d) + " [" + hex64(bits) + "]" : real_exact(d);
 }
 
 // Whether elements of that size show by the type.
@@ -77,7 +62,8 @@ std::string array_in_text(const ArrayIn& a, const std::string& type) {
     const std::size_t size = a.element_bytes;
     if (!typed(type, size)) return hex_bytes(a.bytes.data(), a.bytes.size());
     for (std::size_t e = 0; (e + 1) * size <= a.bytes.size() && e < kShown; ++e)
-        s.append(e ? " " : "").append(element_text(type, a.bytes.data() + e * size, size));
+        s.append(e ? " " : "")
+            .append(element_text(type, a.bytes.data() + e * size, size, element_real));
     return s + (a.bytes.size() > kShown * size ? " ..." : "");
 }
 
@@ -120,8 +106,8 @@ std::vector<std::string> array_out_lines(const ArrayIn* in, const ArrayOut& out,
         if (!touched[e] ||
             std::memcmp(after.data() + e * size, in->bytes.data() + e * size, size) == 0)
             continue;
-        std::string value = element_text(type, after.data() + e * size, size);
-        std::string was = element_text(type, in->bytes.data() + e * size, size);
+        std::string value = element_text(type, after.data() + e * size, size, element_real);
+        std::string was = element_text(type, in->bytes.data() + e * size, size, element_real);
         if (value == was && type == "f64*") {
             // Two doubles that print alike: their bits tell them apart.
             uint64_t a, b;

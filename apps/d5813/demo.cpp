@@ -13,7 +13,7 @@
 #include "args.h"
 #include "commands.h"
 #include "data5813.h"
-#include "export_table.h"
+#include "export_lookup.h"
 #include "host.h"
 #include "json_doc.h"
 #include "native_text.h"

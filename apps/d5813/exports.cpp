@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "export_table.h"
+#include "export_lookup.h"
 #include "json_doc.h"
 #include "loaded_library.h"
 #include "output.h"

@@ -1,6 +1,6 @@
 #include "host.h"
 
-#include "export_table.h"
+#include "export_lookup.h"
 
 namespace d5813_app {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "export_table.h"
+#include "export_lookup.h"
 
 #if defined(_WIN32)
 #include <windows.h>

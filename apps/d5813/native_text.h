@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "utf16.h"
+
 namespace d5813_app {
 
 #if defined(_WIN32)
-std::string utf8_from_wide(const wchar_t* text);
-std::wstring wide_from_utf8(const std::string& text);
+using d5813_text::utf8_from_wide;
+using d5813_text::wide_from_utf8;
 #endif
 
 // The command line as UTF-8 strings, argv[0] included.

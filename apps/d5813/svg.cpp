@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "escape.h"
 #include "output.h"
 
 namespace d5813_app {
 namespace {
+
+using d5813_text::xml_escaped;
 
 constexpr double kWidth = 720;
 constexpr double kHeight = 440;
@@ -33,20 +36,6 @@ int decimals_of(double x) {
 std::string coordinate(double v) { return real_exact(std::round(v * 100) / 100); }
 
 double x_of(double nm) { return kLeft + (nm - kFirstNm) / (kLastNm - kFirstNm) * (kRight - kLeft); }
-
-std::string escaped(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -75,13 +64,13 @@ std::string render_svg(const WavelengthGraph& g) {
     s += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w + "\" height=\"" + h +
          "\" viewBox=\"0 0 " + w + " " + h +
          "\" font-family=\"DejaVu Sans, Arial, sans-serif\" font-size=\"13\">\n";
-    s += "  <title>" + escaped(g.title) + "</title>\n";
+    s += "  <title>" + xml_escaped(g.title) + "</title>\n";
     s += "  <rect width=\"" + w + "\" height=\"" + h + "\" fill=\"#ffffff\"/>\n";
     s += "  <defs><clipPath id=\"plot-area\"><rect x=\"" + coordinate(kLeft) + "\" y=\"" +
          coordinate(kTop) + "\" width=\"" + coordinate(kRight - kLeft) + "\" height=\"" +
          coordinate(kBottom - kTop) + "\"/></clipPath></defs>\n";
     s += "  <text class=\"title\" x=\"" + coordinate((kLeft + kRight) / 2) + "\" y=\"28\"" +
-         " text-anchor=\"middle\" font-size=\"15\">" + escaped(g.title) + "</text>\n";
+         " text-anchor=\"middle\" font-size=\"15\">" + xml_escaped(g.title) + "</text>\n";
 
     // Vertical axis: the six lines of the five divisions.
     const std::vector<std::string> labels = division_labels(g.lower, g.step);
@@ -100,7 +89,7 @@ std::string render_svg(const WavelengthGraph& g) {
          coordinate(kLeft) + "\" y2=\"" + coordinate(kBottom) + "\" stroke=\"#000000\"/>\n";
     const std::string mid_y = coordinate((kTop + kBottom) / 2);
     s += "    <text class=\"value-title\" x=\"24\" y=\"" + mid_y + "\" transform=\"rotate(-90 24 " +
-         mid_y + ")\" text-anchor=\"middle\">" + escaped(g.value_title) + "</text>\n";
+         mid_y + ")\" text-anchor=\"middle\">" + xml_escaped(g.value_title) + "</text>\n";
     s += "  </g>\n";
 
     // Wavelength axis.
@@ -164,7 +153,7 @@ std::string render_svg(const WavelengthGraph& g) {
                  "\" r=\"5\" fill=\"" + colour + "\"/>\n";
         }
         s += "    <text class=\"legend-entry\" x=\"" + coordinate(kLeft + 44) + "\" y=\"" +
-             coordinate(y + 4) + "\">" + escaped(g.series[n].legend) + "</text>\n";
+             coordinate(y + 4) + "\">" + xml_escaped(g.series[n].legend) + "</text>\n";
         y += 20;
     }
     if (g.has_cursor) {
@@ -173,7 +162,7 @@ std::string render_svg(const WavelengthGraph& g) {
              coordinate(kLeft + 36) + "\" y2=\"" + ly +
              "\" stroke=\"#888888\" stroke-dasharray=\"6 4\"/>\n";
         s += "    <text class=\"legend-entry\" x=\"" + coordinate(kLeft + 44) + "\" y=\"" +
-             coordinate(y + 4) + "\">" + escaped(g.cursor_legend) + "</text>\n";
+             coordinate(y + 4) + "\">" + xml_escaped(g.cursor_legend) + "</text>\n";
     }
     s += "  </g>\n";
     s += "</svg>\n";

@@ -7,7 +7,7 @@
 
 #include "commands.h"
 #include "data5813.h"
-#include "export_table.h"
+#include "export_lookup.h"
 #include "json_doc.h"
 #include "loaded_library.h"
 #include "output.h"

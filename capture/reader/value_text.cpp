@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "record_fields.h"
+#include "utf8.h"
+
 namespace d5813_capture {
 
 std::string hex64(uint64_t v) {
@@ -21,31 +24,9 @@ std::string shown_text(const std::string& text) {
     const std::size_t n = text.size();
     for (std::size_t i = 0; i < n;) {
         const unsigned char c = p[i];
-        // The length of a well-formed sequence at i (RFC 3629), or 0.
-        std::size_t len = 0;
-        if (c >= 0x20 && c < 0x7f) {
-            len = 1;
-        } else if (c >= 0xc2 && c <= 0xdf) {
-            len = 2;
-        } else if (c >= 0xe0 && c <= 0xef) {
-            len = 3;
-        } else if (c >= 0xf0 && c <= 0xf4) {
-            len = 4;
-        }
-        if (len > 1) {
-            if (i + len > n) {
-                len = 0;
-            } else {
-                // The second byte's range rules out overlong forms, surrogates
-                // and code points past U+10FFFF.
-                const unsigned char lo = c == 0xe0 ? 0xa0 : c == 0xf0 ? 0x90 : 0x80;
-                const unsigned char hi = c == 0xed ? 0x9f : c == 0xf4 ? 0x8f : 0xbf;
-                if (p[i + 1] < lo || p[i + 1] > hi) len = 0;
-                for (std::size_t k = 2; len != 0 && k < len; ++k) {
-                    if (p[i + k] < 0x80 || p[i + k] > 0xbf) len = 0;
-                }
-            }
-        }
+        // Control characters are not shown as they are either.
+        const std::size_t len =
+            c < 0x20 || c == 0x7f ? 0 : d5813_text::utf8_sequence_length(p + i, n - i);
         if (len == 0) {
             out += "\\x";
             out += digits[c >> 4];
@@ -99,6 +80,26 @@ std::string value_text(const Value& v, const std::string& type, std::string (*re
         case kValuePointer: return ref_text(v.ref);
         default: return "";
     }
+}
+
+std::string element_text(const std::string& type, const uint8_t* p, std::size_t n,
+                         std::string (*real)(double)) {
+    if (type == "i16*" && n == 2) {
+        int16_t v;
+        std::memcpy(&v, p, 2);
+        return std::to_string(v);
+    }
+    if (type == "i32*" && n == 4) {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        return std::to_string(v);
+    }
+    if (type == "f64*" && n == 8) {
+        double v;
+        std::memcpy(&v, p, 8);
+        return real(v);
+    }
+    return hex_bytes(p, n, 16);
 }
 
 std::string array_argument_text(const ArrayIn& in, const std::string& type) {

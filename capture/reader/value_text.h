@@ -28,6 +28,11 @@ std::string argument_text(const Call& call, std::size_t i, const std::string& ty
                           std::string (*real)(double));
 std::string arguments_text(const Call& call, const std::vector<std::string>& types,
                            std::string (*real)(double));
+// An element of a caller array by its argument's table type (i16*, i32*,
+// f64*), reals as `real` writes them; another type, or an element of
+// another size, as its bytes in hex.
+std::string element_text(const std::string& type, const uint8_t* p, std::size_t n,
+                         std::string (*real)(double));
 // An argument or result by its table type; a 16-bit value whose 4-byte place
 // holds more than its sign shows the place too. Reals as `real` writes them;
 // no value is "".

@@ -1,33 +1,16 @@
-// Windows: the program works in UTF-8 and hands paths and command lines to
+// Windows: the runner works in UTF-8 and hands paths and command lines to
 // the wide functions, so names outside the ANSI code page survive.
 #pragma once
 
 #if defined(_WIN32)
 #include <windows.h>
 
-#include <climits>
-#include <string>
+#include "utf16.h"
 
 namespace d5813_conform {
 
-inline std::wstring wide_from_utf8(const std::string& text) {
-    if (text.empty() || text.size() > static_cast<std::size_t>(INT_MAX)) return std::wstring();
-    const int size = static_cast<int>(text.size());
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-    if (n <= 0) return std::wstring();
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, out.data(), n);
-    return out;
-}
-
-inline std::string utf8_from_wide(const wchar_t* text) {
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 1) return std::string();
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
-    out.pop_back();  // the terminator the call counted
-    return out;
-}
+using d5813_text::utf8_from_wide;
+using d5813_text::wide_from_utf8;
 
 }  // namespace d5813_conform
 #endif

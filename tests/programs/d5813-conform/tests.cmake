@@ -27,7 +27,7 @@ function(d5813_conform_case name)
          "-DPYTHON=${Python3_EXECUTABLE}")
   endif()
   add_test(NAME d5813_conform_${name}
-           COMMAND ${CMAKE_COMMAND} ${_defs} -P ${CMAKE_CURRENT_SOURCE_DIR}/run_case.cmake)
+           COMMAND ${CMAKE_COMMAND} ${_defs} -P ${PROJECT_SOURCE_DIR}/tests/programs/run_case.cmake)
 endfunction()
 
 # This build's library conforms, every family passing; on Windows the DLL
@@ -97,7 +97,7 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
   set(_conform_run ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:d5813-conform>)
 endif()
 add_test(NAME d5813_conform_write_failure
-         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/check_write_failure.py
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_write_failure.py
                  --dir ${CMAKE_CURRENT_BINARY_DIR}/write-failure
                  --library $<TARGET_FILE:DATA5813> --other $<TARGET_FILE:d5813_mutant_distance_order>
                  --capture ${PROJECT_SOURCE_DIR}/docs/capture-example.d5813cap
@@ -112,9 +112,10 @@ d5813_conform_case(short_run_calls RC 0
 
 # The runner's reading of the table's arguments and its merge of the calls
 # per export.
-add_executable(d5813_conform_unit_tests ${PROJECT_SOURCE_DIR}/tests/conform/coverage_test.cpp
-                                        call_coverage.cpp arguments.cpp)
-target_include_directories(d5813_conform_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+add_executable(d5813_conform_unit_tests ${CMAKE_CURRENT_LIST_DIR}/coverage_test.cpp
+                                        ${PROJECT_SOURCE_DIR}/apps/conform/call_coverage.cpp
+                                        ${PROJECT_SOURCE_DIR}/apps/conform/arguments.cpp)
+target_include_directories(d5813_conform_unit_tests PRIVATE ${PROJECT_SOURCE_DIR}/apps/conform)
 target_link_libraries(d5813_conform_unit_tests PRIVATE d5813_catalogue GTest::gtest_main d5813_warnings)
 if(WIN32)
   target_link_options(d5813_conform_unit_tests PRIVATE -static)
@@ -138,6 +139,6 @@ if(D5813_PACKAGE_FILE_NAME AND EXISTS ${PROJECT_SOURCE_DIR}/tests/consumer/packa
     list(APPEND _defs "-DEMULATOR=${_emulator}")
   endif()
   add_test(NAME d5813_conform_packaged
-           COMMAND ${CMAKE_COMMAND} ${_defs} -P ${CMAKE_CURRENT_SOURCE_DIR}/run_case.cmake)
+           COMMAND ${CMAKE_COMMAND} ${_defs} -P ${PROJECT_SOURCE_DIR}/tests/programs/run_case.cmake)
   set_tests_properties(d5813_conform_packaged PROPERTIES FIXTURES_REQUIRED d5813_packaged)
 endif()

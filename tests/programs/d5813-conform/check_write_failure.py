@@ -14,17 +14,15 @@ Never the status of a library that does or does not conform.
 """
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import program_run  # noqa: E402
+
 STATUS_WRITE_FAILED = 74
-
-
-def ours(stderr):
-    """stderr without what a fresh wine prefix says about itself."""
-    text = stderr.decode("utf-8", "replace")
-    return [l for l in text.splitlines() if l and not l.startswith("wine: ")]
 
 
 def main():
@@ -70,18 +68,14 @@ def main():
     failures = []
     with open("/dev/full", "wb") as device:
         for arguments, to_full, stdout in runs:
-            done = subprocess.run(args.command + arguments,
-                                  stdout=device if to_full else subprocess.PIPE,
-                                  stderr=subprocess.PIPE)
-            lines = ours(done.stderr)
+            rc, out, lines = program_run.run(args.command + arguments,
+                                             device if to_full else subprocess.PIPE)
             shown = "d5813-conform " + " ".join(arguments)
+            # The start, then the reason.
             start = "d5813-conform: cannot write " + ("to stdout: " if to_full else "")
-            if done.returncode != STATUS_WRITE_FAILED or len(lines) != 1 or \
-                    not lines[0].startswith(start) or lines[0] == start:
-                failures.append(f"{shown}: status {done.returncode}, stderr {lines}; expected "
-                                f"{STATUS_WRITE_FAILED} and one line '{start}...' with the reason")
+            program_run.expect(failures, shown, rc, lines, STATUS_WRITE_FAILED,
+                               "^" + re.escape(start) + ".")
             if stdout is not None:
-                out = done.stdout.decode("utf-8", "replace")
                 if (stdout == "" and out) or (stdout and stdout not in out):
                     failures.append(f"{shown}: stdout {out[-300:]!r}; expected "
                                     f"{'nothing' if not stdout else repr(stdout)}")

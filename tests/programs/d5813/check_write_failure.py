@@ -10,9 +10,13 @@ an --svg file. An --svg file that cannot be opened at all is bad input
 """
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import program_run  # noqa: E402
 
 STATUS_WRITE_FAILED = 74
 
@@ -27,11 +31,6 @@ STDOUT_RUNS = [
     ["scales", "1", "--json"],
 ]
 
-def ours(stderr):
-    """stderr without what a fresh wine prefix says about itself."""
-    text = stderr.decode("utf-8", "replace")
-    return [l for l in text.splitlines() if l and not l.startswith("wine: ")]
-
 
 def main():
     parser = argparse.ArgumentParser()
@@ -41,11 +40,9 @@ def main():
     failures = []
 
     def expect(arguments, stdout, status, start):
-        done = subprocess.run(args.command + arguments, stdout=stdout, stderr=subprocess.PIPE)
-        lines = ours(done.stderr)
-        if done.returncode != status or len(lines) != 1 or not lines[0].startswith(start):
-            failures.append(f"d5813 {' '.join(arguments)}: status {done.returncode}, stderr "
-                            f"{lines}; expected {status} and one line '{start}...'")
+        rc, _, lines = program_run.run(args.command + arguments, stdout)
+        program_run.expect(failures, "d5813 " + " ".join(arguments), rc, lines, status,
+                           "^" + re.escape(start))
 
     with open("/dev/full", "wb") as full:
         for arguments in STDOUT_RUNS:

@@ -1,6 +1,7 @@
-// The library's export table, compiled into the program from the one
-// export table: the 79 original exports (ordinals 1 to 79) and this
-// library's additions after them.
+// The program's lookup of the library's export table (rows by decorated
+// name, the first addition), compiled in from the one export table: the 79
+// original exports (ordinals 1 to 79) and this library's additions after
+// them.
 #pragma once
 
 #include <cstdint>

@@ -14,16 +14,12 @@ import argparse
 import os
 import re
 import shutil
-import subprocess
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import program_run  # noqa: E402
+
 RECORD_BYTES = 30686
-
-
-def ours(stderr):
-    """stderr without what a fresh wine prefix says about itself."""
-    text = stderr.decode("utf-8", "replace")
-    return [l for l in text.splitlines() if l and not l.startswith("wine: ")]
 
 
 def main():
@@ -80,17 +76,11 @@ def main():
     failures = []
 
     def run(arguments):
-        done = subprocess.run(args.command + arguments, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE)
-        return done.returncode, done.stdout.decode("utf-8", "replace"), ours(done.stderr)
+        return program_run.run(args.command + arguments)
 
     for arguments, status, line in cases:
         rc, _, lines = run(arguments)
-        want = [] if line is None else [line]
-        if rc != status or len(lines) != len(want) or \
-                any(not re.search(w, l) for w, l in zip(want, lines)):
-            failures.append(f"d5813 {' '.join(arguments)}: status {rc}, stderr {lines}; "
-                            f"expected {status} and {want or 'nothing'}")
+        program_run.expect(failures, "d5813 " + " ".join(arguments), rc, lines, status, line)
 
     # The subcommands the help lists are the ones an unknown word names, and
     # each has a help of its own.

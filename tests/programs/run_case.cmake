@@ -1,13 +1,17 @@
-# Runs d5813 once (under the emulator when cross-compiling) and checks it.
-#   cmake -DEXE=<d5813> [-DEMULATOR=<a|b>] -DARGS=<a|b|c> -DEXPECT_RC=<n>
+# Runs a program (d5813, d5813-conform) once, under the emulator when
+# cross-compiling, and checks its exit status and output.
+#   cmake -DEXE=<program> [-DEMULATOR=<a|b>] -DARGS=<a|b|c> -DEXPECT_RC=<n>
 #         [-DEXPECT_FILE=<file>]     stdout must equal the file byte for byte
 #         [-DSTDOUT_REGEX=<regex>]   stdout must match
+#         [-DSTDERR_REGEX=<regex>]   stderr must match
 #         [-DSTDERR_LINE=<regex>]    stderr must be exactly one line matching it
 #                                    (and stdout must then be empty)
 #         [-DSTDOUT_TO=<file>]       stdout goes to the file (/dev/full)
 #         [-DJSON_CHECK=<command>]   stdout, in a file given as the last
 #                                    argument, must pass the command
 #         [-DMAX_WIDTH=<n>]          no line of stdout is longer than n
+#         [-DJSON_FILE=<file>]       the file must be JSON    (with -DPYTHON=<python3>)
+#         [-DJUNIT_FILE=<file>]      the file must be XML     (with -DPYTHON=<python3>)
 #         -P run_case.cmake
 # Lists use "|" so that they pass through add_test unchanged.
 cmake_minimum_required(VERSION 3.20)
@@ -22,7 +26,8 @@ else()
   execute_process(COMMAND ${_emulator} ${EXE} ${_args}
                   OUTPUT_VARIABLE _out ERROR_VARIABLE _err RESULT_VARIABLE _rc)
 endif()
-string(REPLACE ";" " " _shown "d5813 ${_args}")
+get_filename_component(_program ${EXE} NAME_WE)
+string(REPLACE ";" " " _shown "${_program} ${_args}")
 
 function(fail what)
   message(FATAL_ERROR "${_shown}: ${what}\n--- stdout:\n${_out}--- stderr:\n${_err}")
@@ -45,6 +50,10 @@ endif()
 
 if(DEFINED STDOUT_REGEX AND NOT _out MATCHES "${STDOUT_REGEX}")
   fail("stdout does not match '${STDOUT_REGEX}'")
+endif()
+
+if(DEFINED STDERR_REGEX AND NOT _err MATCHES "${STDERR_REGEX}")
+  fail("stderr does not match '${STDERR_REGEX}'")
 endif()
 
 if(DEFINED STDERR_LINE)
@@ -83,5 +92,20 @@ if(DEFINED JSON_CHECK)
   file(REMOVE ${_json})
   if(NOT _json_rc EQUAL 0)
     fail("stdout does not pass ${_check}: ${_json_out}${_json_err}")
+  endif()
+endif()
+
+if(DEFINED JSON_FILE)
+  execute_process(COMMAND ${PYTHON} -m json.tool ${JSON_FILE} OUTPUT_QUIET RESULT_VARIABLE _json_rc)
+  if(NOT _json_rc EQUAL 0)
+    fail("${JSON_FILE} is not JSON")
+  endif()
+endif()
+
+if(DEFINED JUNIT_FILE)
+  execute_process(COMMAND ${PYTHON} -c "import sys, xml.dom.minidom as m; m.parse(sys.argv[1])"
+                          ${JUNIT_FILE} RESULT_VARIABLE _xml_rc)
+  if(NOT _xml_rc EQUAL 0)
+    fail("${JUNIT_FILE} is not XML")
   endif()
 endif()

@@ -1,4 +1,4 @@
-#include "export_table.h"
+#include "export_lookup.h"
 
 #include <stdexcept>
 #include <string>

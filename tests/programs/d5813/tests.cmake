@@ -2,6 +2,10 @@
 # the emulator when cross-compiling, so that the Windows build is held to
 # the same expected output as the native one.
 
+# The checks and the expected outputs sit beside this file; the tests are
+# defined in the program's directory, whose build directory they use.
+set(_d5813_tests ${CMAKE_CURRENT_LIST_DIR})
+
 # d5813_app_case(<name> RC <status> ARGS <args...> [FILE <expected stdout>]
 #                [STDOUT <regex>] [STDERR_LINE <regex>] [JSON] [MAX_WIDTH <columns>]
 #                [STDOUT_TO <file>])
@@ -14,7 +18,7 @@ function(d5813_app_case name)
     list(APPEND _defs "-DEMULATOR=${_emulator}")
   endif()
   if(C_FILE)
-    list(APPEND _defs "-DEXPECT_FILE=${CMAKE_CURRENT_SOURCE_DIR}/${C_FILE}")
+    list(APPEND _defs "-DEXPECT_FILE=${_d5813_tests}/${C_FILE}")
   endif()
   if(DEFINED C_STDOUT)
     list(APPEND _defs "-DSTDOUT_REGEX=${C_STDOUT}")
@@ -23,7 +27,7 @@ function(d5813_app_case name)
     list(APPEND _defs "-DSTDERR_LINE=${C_STDERR_LINE}")
   endif()
   if(C_JSON)
-    list(APPEND _defs "-DJSON_CHECK=${D5813_PYTHON3}|${CMAKE_CURRENT_SOURCE_DIR}/check_json.py|--schema|${D5813_JSON_SCHEMA}")
+    list(APPEND _defs "-DJSON_CHECK=${D5813_PYTHON3}|${_d5813_tests}/check_json.py|--schema|${D5813_JSON_SCHEMA}")
   endif()
   if(C_MAX_WIDTH)
     list(APPEND _defs "-DMAX_WIDTH=${C_MAX_WIDTH}")
@@ -32,7 +36,7 @@ function(d5813_app_case name)
     list(APPEND _defs "-DSTDOUT_TO=${C_STDOUT_TO}")
   endif()
   add_test(NAME d5813_app_${name}
-           COMMAND ${CMAKE_COMMAND} ${_defs} -P ${CMAKE_CURRENT_SOURCE_DIR}/run_case.cmake)
+           COMMAND ${CMAKE_COMMAND} ${_defs} -P ${PROJECT_SOURCE_DIR}/tests/programs/run_case.cmake)
 endfunction()
 
 find_program(D5813_PYTHON3 NAMES python3 REQUIRED)
@@ -181,7 +185,7 @@ d5813_app_case(option_without_value RC 2 ARGS wavelength --nm
                STDERR_LINE "^d5813: wavelength: --nm needs a value [(]NM[)]$")
 d5813_app_case(option_twice RC 2 ARGS wavelength --nm 1 --nm 2
                STDERR_LINE "^d5813: wavelength: --nm given twice$")
-d5813_app_case(svg_not_a_directory RC 2 ARGS demo --svg ${CMAKE_CURRENT_SOURCE_DIR}/demo.expected
+d5813_app_case(svg_not_a_directory RC 2 ARGS demo --svg ${_d5813_tests}/demo.expected
                STDERR_LINE "^d5813: svg: cannot create the directory '.*demo[.]expected': [^ ].*$")
 
 # Every JSON document validates against docs/d5813.schema.json, refusals
@@ -207,7 +211,7 @@ if(NOT CMAKE_CROSSCOMPILING)
   set(_d5813_examples_program --program $<TARGET_FILE:d5813>)
 endif()
 add_test(NAME d5813_app_json_examples
-         COMMAND ${D5813_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/check_json.py --schema ${D5813_JSON_SCHEMA}
+         COMMAND ${D5813_PYTHON3} ${_d5813_tests}/check_json.py --schema ${D5813_JSON_SCHEMA}
                  --examples ${PROJECT_SOURCE_DIR}/docs/json.md ${_d5813_examples_program})
 # The capture examples name their file relative to the source tree.
 set_tests_properties(d5813_app_json_examples PROPERTIES WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
@@ -219,7 +223,7 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
   set(_d5813_run ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:d5813>)
 endif()
 add_test(NAME d5813_app_svg
-         COMMAND ${D5813_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/check_svg.py
+         COMMAND ${D5813_PYTHON3} ${_d5813_tests}/check_svg.py
                  --dir ${CMAKE_CURRENT_BINARY_DIR}/svg
                  --committed ${PROJECT_SOURCE_DIR}/docs/dispersion.svg
                  --committed ${PROJECT_SOURCE_DIR}/docs/spectral.svg -- ${_d5813_run})
@@ -227,14 +231,14 @@ add_test(NAME d5813_app_svg
 # Output that cannot be written (a full device) ends with status 74 and one
 # line, on every output path.
 add_test(NAME d5813_app_write_failure
-         COMMAND ${D5813_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/check_write_failure.py
+         COMMAND ${D5813_PYTHON3} ${_d5813_tests}/check_write_failure.py
                  --dir ${CMAKE_CURRENT_BINARY_DIR}/write-failure -- ${_d5813_run})
 
 # Refusals say what was wrong and why: a file or directory named once with
 # the system's reason, an option that does not apply to its input, every
 # subcommand in every list of them.
 add_test(NAME d5813_app_messages
-         COMMAND ${D5813_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/check_messages.py
+         COMMAND ${D5813_PYTHON3} ${_d5813_tests}/check_messages.py
                  --dir ${CMAKE_CURRENT_BINARY_DIR}/messages
                  --capture ${PROJECT_SOURCE_DIR}/docs/capture-example.d5813cap -- ${_d5813_run})
 
@@ -246,7 +250,7 @@ else()
   set(_d5813_library_name $<TARGET_SONAME_FILE_NAME:DATA5813>)
 endif()
 add_test(NAME d5813_app_missing_export
-         COMMAND ${D5813_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/check_missing_export.py
+         COMMAND ${D5813_PYTHON3} ${_d5813_tests}/check_missing_export.py
                  --library $<TARGET_FILE:DATA5813> --as ${_d5813_library_name}
                  --dir ${CMAKE_CURRENT_BINARY_DIR}/older-library -- ${_d5813_run})
 
@@ -254,7 +258,7 @@ add_test(NAME d5813_app_missing_export
 # directory named Größe-測定 shows its library's path whole and writes its
 # graphs into such a directory, and d5813-conform checks a library there.
 add_test(NAME d5813_app_unicode_paths
-         COMMAND ${D5813_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/check_unicode_paths.py
+         COMMAND ${D5813_PYTHON3} ${_d5813_tests}/check_unicode_paths.py
                  --library $<TARGET_FILE:DATA5813> --as ${_d5813_library_name}
                  --dir ${CMAKE_CURRENT_BINARY_DIR}/unicode
                  --committed ${PROJECT_SOURCE_DIR}/docs/dispersion.svg
@@ -264,14 +268,14 @@ add_test(NAME d5813_app_unicode_paths
 # A library of only the 79 original exports: d5813 starts against it, the
 # demo and the calculators print what they print against the real library,
 # and exports and --version end with status 1 and name what is missing.
-include(${CMAKE_CURRENT_SOURCE_DIR}/before_additions.cmake)
+include(${PROJECT_SOURCE_DIR}/apps/d5813/before_additions.cmake)
 list(JOIN D5813_BEFORE_ADDITIONS_MISSING "," _d5813_missing)
 add_test(NAME d5813_app_before_additions
-         COMMAND ${D5813_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/check_before_additions.py
+         COMMAND ${D5813_PYTHON3} ${_d5813_tests}/check_before_additions.py
                  --dir $<TARGET_FILE_DIR:d5813_before_additions> --as ${_d5813_library_name}
                  --missing ${_d5813_missing}
-                 --demo ${CMAKE_CURRENT_SOURCE_DIR}/demo.expected
-                 --demo-json ${CMAKE_CURRENT_SOURCE_DIR}/demo.json.expected -- ${_d5813_run})
+                 --demo ${_d5813_tests}/demo.expected
+                 --demo-json ${_d5813_tests}/demo.json.expected -- ${_d5813_run})
 
 # `cmake --install` puts d5813 in bin/, where it runs against the installed
 # library.
@@ -280,4 +284,4 @@ add_test(NAME d5813_app_installed
                  -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/installed
                  -DPROGRAM=${CMAKE_INSTALL_BINDIR}/d5813${CMAKE_EXECUTABLE_SUFFIX}
                  "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
-                 -P ${CMAKE_CURRENT_SOURCE_DIR}/installed.cmake)
+                 -P ${_d5813_tests}/installed.cmake)
