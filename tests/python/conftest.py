@@ -5,10 +5,15 @@ the one the interpreter has installed), the independent model from tools/. The b
 files come from the environment CTest sets (tests/python/CMakeLists.txt); run by hand,
 they default to build/native's."""
 
+import json
 import os
+import shutil
+import subprocess
 import sys
+import tempfile
 
 import pytest
+from hypothesis import settings
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 if os.environ.get("D5813_PY_INSTALLED") != "1":
@@ -59,3 +64,45 @@ def records(lib):
 @pytest.fixture(scope="session")
 def d5813():
     return build_file("D5813_PY_D5813")
+
+
+# No example database: the tests write nothing into the source tree or the working folder.
+settings.register_profile("d5813", database=None)
+settings.load_profile("d5813")
+
+
+@pytest.fixture(scope="session")
+def work():
+    """A scratch folder: CTest's (in the build tree), else one of our own in the temp folder."""
+    path = os.environ.get("D5813_PY_WORK")
+    if path:
+        shutil.rmtree(path, ignore_errors=True)
+        os.makedirs(path)
+        yield path
+        return
+    path = tempfile.mkdtemp(prefix="d5813-python-")
+    yield path
+    shutil.rmtree(path, ignore_errors=True)
+
+
+def dump_json(d5813_program, path, refused=False):
+    """What `d5813 capture dump --json` makes of a capture; with refused, None and the line of
+    a program that refuses the file (status 2) instead of failing."""
+    out = subprocess.run([d5813_program, "capture", "dump", "--json", path], capture_output=True)
+    if refused and out.returncode == 2:
+        return None, out.stderr.decode("utf-8", "replace").strip()
+    assert out.returncode == 0, out.stderr
+    return (json.loads(out.stdout), "") if refused else json.loads(out.stdout)
+
+
+HOST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "session_host.py")
+
+
+def capture_session(work, name, *args):
+    """Runs session_host.py through the capture library; the capture's path."""
+    path = os.path.join(work, name)
+    env = dict(os.environ, D5813_CAPTURE=path, D5813_REAL=build_file("D5813_PY_LIBRARY"),
+               PYTHONPATH=os.pathsep.join(sys.path))
+    subprocess.run([sys.executable, "-B", HOST, build_file("D5813_PY_CAPTURE_LIBRARY")]
+                   + [str(a) for a in args], env=env, check=True)
+    return path
