@@ -244,9 +244,11 @@ def _items(kind, offset, data, now, before):
     return [(f"+{offset}", hex_bytes(data), was)]
 
 
-def named_runs(runs, memory):
-    """Each run applied to the memory in turn, as a Write naming the fields it changed."""
-    from .capture import Write
+def named_runs(runs, memory, write):
+    """Each run applied to the memory in turn, as a write (the class write) naming the fields
+    it changed."""
+    if not runs:
+        return []
     writes = []
     for kind, index, offset, data in runs:
         region = memory.get((kind, index))
@@ -257,5 +259,5 @@ def named_runs(runs, memory):
                 region[offset:offset + len(data)] = data
         fields = [item for item in _items(kind, offset, data, region, before)
                   if item[1] != item[2]]
-        writes.append(Write(region_name(kind, index), offset, data, fields))
+        writes.append(write(region_name(kind, index), offset, data, fields))
     return writes

@@ -47,7 +47,8 @@ class CaptureError(Exception):
 
 class Header:
     __slots__ = ("version", "word_size", "system", "table_hash", "process_id", "real_loaded",
-                 "real_size", "real_crc", "real_version", "real_path", "host")
+                 "real_size", "real_crc", "real_version", "real_path", "host", "real_path_bytes",
+                 "host_bytes")
 
     @property
     def table_matches(self):
@@ -184,6 +185,12 @@ class _Short(CaptureError):
     pass
 
 
+_STRUCTS = {f: struct.Struct(f) for f in (
+    "<H", "<I", "<Q", "<II", "<BII", "<BIII", "<BBIII", "<BHQIQ", "<IH", "<HBBIIBQIBi")}
+_U32 = _STRUCTS["<I"]
+_FRAME_LENGTH = _U32
+
+
 class _Cursor:
     """One frame's body; a read past its end is a damaged frame."""
     __slots__ = ("d", "at", "end")
@@ -205,7 +212,7 @@ class _Cursor:
     def unpack(self, fmt, n):
         if n > self.end - self.at:
             raise CaptureError("frame shorter than its fields")
-        v = struct.unpack_from(fmt, self.d, self.at)
+        v = _STRUCTS[fmt].unpack_from(self.d, self.at)
         self.at += n
         return v
 
@@ -213,7 +220,11 @@ class _Cursor:
         return self.unpack("<H", 2)[0]
 
     def u32(self):
-        return self.unpack("<I", 4)[0]
+        at = self.at
+        if self.end - at < 4:
+            raise CaptureError("frame shorter than its fields")
+        self.at = at + 4
+        return _U32.unpack_from(self.d, at)[0]
 
     def u64(self):
         return self.unpack("<Q", 8)[0]
@@ -251,10 +262,10 @@ def _ref(c):
 
 def _value(c):
     kind = c.u8()
-    if kind == 0:
-        return (0, None)
     if kind == 1:
         return (1, c.u32())
+    if kind == 0:
+        return (0, None)
     if kind == 2:
         return (2, c.u64())
     if kind == 3:
@@ -263,8 +274,11 @@ def _value(c):
 
 
 def _runs(c):
+    n = c.count(13)
+    if not n:
+        return []
     runs = []
-    for _ in range(c.count(13)):
+    for _ in range(n):
         kind, index, offset, n = c.unpack("<BIII", 13)
         runs.append((kind, index, offset, c.take(n)))
     return runs
@@ -276,8 +290,10 @@ def _header(c):
      has_version, version) = c.unpack("<HBBIIBQIBi", 30)
     h.real_loaded = loaded != 0
     h.real_version = version if has_version else None
-    h.real_path = c.text()
-    h.host = c.text()
+    h.real_path_bytes = c.text()
+    h.host_bytes = c.text()
+    h.real_path = _text.shown_text(h.real_path_bytes)
+    h.host = _text.shown_text(h.host_bytes)
     if h.word_size not in (4, 8):
         raise CaptureError(f"a header of word size {h.word_size}")
     if os_ not in (1, 2):
@@ -463,7 +479,7 @@ class Capture:
             if size - at < 8:
                 torn("a frame cut short in its length")
                 break
-            body = struct.unpack_from("<I", data, at)[0]
+            body = _FRAME_LENGTH.unpack_from(data, at)[0]
             if body == 0 or body > MAX_BODY:
                 torn(f"a frame length of {body} bytes, which no frame has")
                 break
@@ -471,7 +487,7 @@ class Capture:
                 torn(f"a frame of {body + 8} bytes cut short after {size - at} of them")
                 break
             p = at + 4
-            crc = struct.unpack_from("<I", data, p + body)[0]
+            crc = _FRAME_LENGTH.unpack_from(data, p + body)[0]
             if zlib.crc32(view[p:p + body]) != crc:
                 torn("a frame whose checksum does not match")
                 break
@@ -522,7 +538,7 @@ class Capture:
                     self.releases.append(frame.item)
                 elif ftype == FRAME_NOTE:
                     frame.item = c.text()
-                    self.notes.append(frame.item)
+                    self.notes.append(_text.shown_text(frame.item))
                 elif ftype == FRAME_END:
                     self.end_calls = frame.item = c.u64()
                 elif ftype == FRAME_NEXT:
@@ -591,12 +607,12 @@ class Capture:
             elif f.type == FRAME_CALL:
                 k = f.item
                 k.thread = threads.setdefault(k.thread_id, len(threads) + 1)
-                k.host_writes = _text.named_runs(k.host, memory)
+                k.host_writes = _text.named_runs(k.host, memory, Write)
                 if k.flags & 1:
                     k.library_writes = [Write(_text.region_name(r[0], r[1]), r[2], r[3], [])
                                         for r in k.library]
                 else:
-                    k.library_writes = _text.named_runs(k.library, memory)
+                    k.library_writes = _text.named_runs(k.library, memory, Write)
             yield f
         self._named = True
 
@@ -611,6 +627,31 @@ class Capture:
         for f in self._walk():
             if f.type == FRAME_CALL and (ordinals is None or f.item.ordinal in ordinals):
                 yield f.item
+
+    def memory_at(self, sequence=None):
+        """The regions the capture knows, {name: bytes} ('record#0', 'graph_data', ...), as the
+        call of that sequence number found them: its host writes made, not yet its library's.
+        Without a sequence number (or one no call has), as the capture ends."""
+        memory = {}
+
+        def apply(runs):
+            for kind, index, offset, data in runs:
+                region = memory.get((kind, index))
+                if region is not None and data and offset + len(data) <= len(region):
+                    region[offset:offset + len(data)] = data
+
+        for f in self.frames:
+            if f.type == FRAME_IMAGE:
+                memory[(f.item[0], f.item[1])] = bytearray(f.item[3])
+            elif f.type == FRAME_RELEASE:
+                memory.pop(f.item, None)
+            elif f.type == FRAME_CALL:
+                apply(f.item.host)
+                if f.item.sequence == sequence:
+                    break
+                if not f.item.flags & 1:
+                    apply(f.item.library)
+        return {_text.region_name(*key): bytes(data) for key, data in memory.items()}
 
     def to_rows(self, export=None):
         """One plain dict per call (for a data frame, or any table): the call's fields, its
@@ -640,7 +681,7 @@ class Capture:
                 images.append({"region": _text.region_name(f.item[0], f.item[1]),
                                "bytes": len(f.item[3])})
             elif f.type == FRAME_NOTE:
-                notes.append(_text.shown_text(f.item))
+                notes.append(self.notes[len(notes)])
             elif f.type == FRAME_CALL:
                 k = f.item
                 calls.append({
@@ -662,9 +703,9 @@ class Capture:
             "schema_version": 1, "command": "capture dump", "file": self.path,
             "header": {
                 "format_version": h.version, "system": h.system, "word_size": h.word_size,
-                "process_id": h.process_id, "host": _text.shown_text(h.host),
+                "process_id": h.process_id, "host": h.host,
                 "table_hash": f"0x{h.table_hash:08x}", "table_matches": h.table_matches,
-                "real_library": {"path": _text.shown_text(h.real_path), "loaded": h.real_loaded,
+                "real_library": {"path": h.real_path, "loaded": h.real_loaded,
                                  "bytes": h.real_size, "crc32": f"0x{h.real_crc:08x}",
                                  "version": h.real_version}},
             "images": images, "notes": notes, "calls": calls,
