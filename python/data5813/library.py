@@ -90,7 +90,9 @@ class Library:
         if stdcall is None:
             stdcall = sys.platform == "win32" and ctypes.sizeof(ctypes.c_void_p) == 4
         self.stdcall = stdcall
-        loader = ctypes.WinDLL if stdcall else ctypes.CDLL  # WinDLL exists on Windows only
+        if stdcall and not hasattr(ctypes, "WinDLL"):
+            raise OSError(f"{self.path}: a stdcall library loads on Windows only")
+        loader = ctypes.WinDLL if stdcall else ctypes.CDLL
         self._dll = loader(self.path)
         self._records = {}  # slot -> (record, logdata, lindata): what the library may read
         self._capa = None

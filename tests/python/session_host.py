@@ -37,7 +37,7 @@ for sweep in range(sweeps):
         record.mcond_wavelen = (1310, 1550, 1625, 1650)[slot]  # the host's own writes
         record.sa_span, record.sa_loss = 100000 + 1000 * sweep, 300 + 7 * slot
         lib.d2_mcond_wavelen(slot, 0, R)
-        lib.d2_mark_ast(slot, 1000 * sweep + slot, W)
+        lib.d2_mark_ast(slot, (-1) ** slot * (1000 * sweep + slot), W)
     lib.d2_mn_smpres(0, 200 + 100 * sweep, W)  # a linked field: written in every record
     for p in range(data5813.D5813_GRAPH_POINTS):
         cell[p] = -20.0 * math.exp(-((p - 150 - 40 * sweep) / 60.0) ** 2) - 0.01 * p

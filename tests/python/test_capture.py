@@ -56,8 +56,8 @@ def test_rows_are_plain_dicts(session):
     assert all(type(r) is dict for r in rows)
     assert all(type(v) in (int, float, str, bool, type(None)) for r in rows for v in r.values())
     marks = [r for r in rows if r["key"] == "d2_mark_ast"]
-    assert [r["arg_value"] for r in marks][:4] == [0, 1, 2, 3]
-    assert marks[5]["lib.record#1.mark_ast@26872"] == "1001"
+    assert [r["arg_value"] for r in marks][:4] == [0, -1, 2, -3]
+    assert marks[5]["lib.record#1.mark_ast@26872"] == "-1001"
 
 
 @pytest.mark.parametrize("name", sorted(crafted_captures.FILES))
@@ -96,8 +96,8 @@ def test_torn_captures_read_as_the_dump(d5813, work, session):
         data, ends = frame_ends(source)
         cuts = set()
         for lo, hi in zip([8] + ends, ends):
-            cuts.update({lo + 1, lo + 3, (lo + hi) // 2, hi - 1})
-        cuts = sorted(c for c in cuts if 8 < c < len(data))[::3]
+            cuts.update({lo + 1, lo + 3, (lo + hi) // 2, hi - 1, hi})
+        cuts = sorted(c for c in cuts if 8 < c < len(data))[::4]
         for cut in cuts:
             path = os.path.join(work, f"cut-{cut}.d5813cap")
             with open(path, "wb") as f:

@@ -2,6 +2,7 @@
 
 import ctypes
 import gc
+import os
 import weakref
 
 import pytest
@@ -115,3 +116,30 @@ def test_wrong_calls_are_refused(lib):
         lib.d_SetAddr5813(0, "record", None, None)
     with pytest.raises(KeyError):
         lib.export("d_no_such_export")
+
+
+def test_generator_refuses_a_stale_module_and_a_wrong_layout(work, capsys):
+    import gen_python
+    source = gen_python.generate()
+    with open(gen_python.OUT_FILE, encoding="utf-8") as f:
+        assert f.read() == source
+    text, _, structs = gen_python.gen_bindings.read_header()
+    gen_python.check_structures(source, text, structs)
+    # A header whose layout check puts a field elsewhere than its members do.
+    moved = text.replace("D5813_CHECK_FIELD(d5813_trace_record, ior, 26720)",
+                         "D5813_CHECK_FIELD(d5813_trace_record, ior, 26724)")
+    assert moved != text
+    with pytest.raises(ValueError, match=r"TraceRecord.ior at 26720, the header's at 26724"):
+        gen_python.check_structures(source, moved, structs)
+    # A module on disk that differs: --check names the command that regenerates it.
+    stale = source.replace("TABLE_HASH = ", "TABLE_HASH = 1 + ")
+    saved = gen_python.OUT_FILE
+    try:
+        gen_python.OUT_FILE = os.path.join(work, "_table.py")
+        with open(gen_python.OUT_FILE, "w", encoding="utf-8") as f:
+            f.write(stale)
+        assert gen_python.main(["--check"]) == 1
+        assert "run `python3 tools/gen_python.py`" in capsys.readouterr().err
+    finally:
+        os.remove(gen_python.OUT_FILE)
+        gen_python.OUT_FILE = saved
