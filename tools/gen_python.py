@@ -19,6 +19,7 @@ Usage, from the repository root:
 import argparse
 import ctypes
 import os
+import pprint
 import re
 import sys
 
@@ -74,10 +75,10 @@ def generate():
             "#  ((name, type, role, detail), ...), field (name, offset, linked) or None)",
             "EXPORTS = ("]
     for r in rows:
-        args = "".join(f"({a.name!r}, {a.type!r}, {a.role!r}, {a.detail!r}), "
-                       for a in r.arguments)
-        out.append(f"    ({r.ordinal}, {r.key!r}, {r.export!r}, {r.decorated!r}, {r.c_name!r}, "
-                   f"{r.function!r}, {r.family!r}, {r.result!r}, ({args}), {r.field!r}),")
+        row = (r.ordinal, r.key, r.export, r.decorated, r.c_name, r.function, r.family, r.result,
+               tuple((a.name, a.type, a.role, a.detail) for a in r.arguments), r.field)
+        text = pprint.pformat(row, width=95, compact=True)
+        out += ["    " + line for line in (text + ",").splitlines()]
     out += [")", ""]
     offsets = {}
     for s in structs.values():

@@ -22,6 +22,7 @@ import zlib
 
 from . import _text
 from ._table import EXPORTS, TABLE_HASH
+from .library import row_named
 
 MAGIC = b"D5813CAP"
 MAX_BODY = 64 << 20
@@ -617,15 +618,16 @@ class Capture:
         self._named = True
 
     def calls(self, export=None):
-        """The calls in sequence order; with export (a key, C name, export or decorated
-        name), that export's calls only."""
-        ordinals = None
+        """The calls in sequence order; with export (its key, C name, decorated name or
+        export name, in that order), that export's calls only."""
+        ordinal = None
         if export is not None:
-            ordinals = {r[0] for r in EXPORTS if export in (r[1], r[2], r[3], r[4])}
-            if not ordinals:
+            row = row_named(export)
+            if row is None:
                 raise KeyError(f"no export named {export!r} in the table")
+            ordinal = row[0]
         for f in self._walk():
-            if f.type == FRAME_CALL and (ordinals is None or f.item.ordinal in ordinals):
+            if f.type == FRAME_CALL and (ordinal is None or f.item.ordinal == ordinal):
                 yield f.item
 
     def memory_at(self, sequence=None):

@@ -6,6 +6,16 @@ import sys
 from ._table import EXPORTS
 
 
+def row_named(name):
+    """The table row of an export by its key, C name, decorated name or export name, in that
+    order (the host's d_mixeventnum@0 export is the C function d_mixeventtable); None if none."""
+    for column in (1, 4, 3, 2):
+        for row in EXPORTS:
+            if row[column] == name:
+                return row
+    return None
+
+
 class MissingExport(RuntimeError):
     """Raised when an export the library lacks is called (not when the library is loaded)."""
 
@@ -109,10 +119,10 @@ class Library:
 
     def export(self, name):
         """An export by its key, C name, export name or decorated name."""
-        for e in self.exports.values():
-            if name in (e.key, e.c_name, e.export, e.decorated):
-                return e
-        raise KeyError(f"no export named {name!r} in the table")
+        row = row_named(name)
+        if row is None:
+            raise KeyError(f"no export named {name!r} in the table")
+        return self.exports[row[1]]
 
     @property
     def missing(self):

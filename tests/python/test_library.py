@@ -56,6 +56,10 @@ def test_every_export_is_bound(lib):
     # Twins: the host's export name of the mixed event table and this library's.
     assert lib.d_mixeventtable() == lib.d_mixeventtable_named() is not None
     assert lib.export("_d2_mark_ast@12") is lib.d2_mark_ast
+    # A name that is one row's key and another's export name is the key's.
+    assert lib.export("d_mixeventnum") is lib.d_mixeventnum
+    assert lib.export("_d_mixeventnum@0") is lib.d_mixeventtable
+    assert lib.export("d_mixeventtable") is lib.d_mixeventtable
 
 
 def test_accessors_through_registered_records(lib, records):
