@@ -3,6 +3,7 @@
 import ctypes
 import gc
 import os
+import re
 import weakref
 
 import pytest
@@ -147,3 +148,29 @@ def test_generator_refuses_a_stale_module_and_a_wrong_layout(work, capsys):
     finally:
         os.remove(gen_python.OUT_FILE)
         gen_python.OUT_FILE = saved
+
+
+def test_32_bit_windows_binds_the_decorated_names(monkeypatch):
+    # A stand-in for a 32-bit DLL, which exports _name@N only: the name each row binds by.
+    class Function:
+        pass
+
+    class Dll:
+        def __init__(self, path):
+            self.path = path
+
+        def __getattr__(self, name):
+            if re.fullmatch(r"_\w+@\d+", name) and name != "_d_att2@4":
+                return Function()
+            raise AttributeError(name)
+
+    monkeypatch.setattr(ctypes, "WinDLL", Dll, raising=False)
+    lib = data5813.Library("DATA5813.dll", stdcall=True)
+    assert lib.d2_mark_ast.name == "_d2_mark_ast@12"
+    assert lib.d_SetAddr5813.name == "_d_SetAddr5813@16"
+    # The host's name of the mixed event table, and this library's second one.
+    assert lib.d_mixeventtable.name == "_d_mixeventnum@0"
+    assert lib.d_mixeventtable_named.name == "_d_mixeventtable@0"
+    assert lib.missing == ["d_att2"]
+    with pytest.raises(data5813.MissingExport, match="no export _d_att2@4"):
+        lib.d_att2(0)
