@@ -472,6 +472,7 @@ class Capture:
         at = len(MAGIC)
         size = len(data)
         file_frames = 0
+        own = len(self.frames)  # this file's frames start there
         next_path = None
         calls = self._calls
         while at < size:
@@ -563,6 +564,13 @@ class Capture:
         if self.header is None:
             raise CaptureError("the capture has no whole header")
         self._drop_torn_call()
+        if not first_file:
+            # A later segment begins as a trimmed capture does, with setup calls that let it
+            # replay alone: calls the session made before, left out when read in order.
+            setup = [f for f in self.frames[own:] if f.type == FRAME_CALL and f.item.flags & 1]
+            if setup:
+                self.frames[own:] = [f for f in self.frames[own:] if f not in setup]
+                self._calls[:] = [k for k in self._calls if all(k is not f.item for f in setup)]
         if self.torn_tail is None and next_path is not None:
             if not os.path.exists(next_path):
                 self.torn_tail = TornTail(size, 0, f"the next segment {os.path.basename(next_path)}"

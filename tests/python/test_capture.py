@@ -150,15 +150,19 @@ def test_segments_read_in_order(work):
     m, h, call = crafted_captures.MAGIC, crafted_captures.header(), crafted_captures.call
     paths = write_segments(work, "segmented", [
         m + h + call(sequence=1) + call(sequence=2) + next_frame(2, "segmented.2.d5813cap"),
-        m + h + call(sequence=3) + next_frame(3, "segmented.3.d5813cap"),
+        # A later segment begins as a trimmed capture: a setup call of the session's before.
+        m + h + call(sequence=1, flags=1) + call(sequence=3)
+        + next_frame(3, "segmented.3.d5813cap"),
         m + h + call(sequence=4) + end_frame(4)])
     cap = capture.open(paths[0])
     assert cap.segments == paths
     assert [k.sequence for k in cap.calls()] == [1, 2, 3, 4]
     assert cap.end_calls == 4 and cap.torn_tail is None
     assert len(cap.dump()["calls"]) == 4
-    # A later segment alone is a capture of its own.
+    # A later segment opened by its name is a capture from there on, its setup calls first.
     assert [k.sequence for k in capture.open(paths[2]).calls()] == [4]
+    assert [(k.sequence, k.flag_names) for k in capture.open(paths[1]).calls()] == [
+        (1, ["setup"]), (3, []), (4, [])]
 
 
 def test_segment_missing_or_torn(work):
