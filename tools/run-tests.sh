@@ -35,7 +35,7 @@ packages=(
   wine wine32:i386 wine64
   lld-14 llvm-14
   gcc-multilib g++-multilib
-  doxygen python3-jsonschema
+  doxygen python3-jsonschema python3-pytest python3-hypothesis
   fpc mono-mcs mono-runtime
 )
 
@@ -104,6 +104,7 @@ python3 tools/gen_vectors.py --check
 python3 tools/gen_bench_pow10.py --check
 python3 fuzz/make_corpus.py --check
 python3 tools/gen_bindings.py --check
+python3 tools/gen_python.py --check
 python3 tools/gen_decade_vectors.py --check
 python3 tools/gen_top_vectors.py --check
 
