@@ -2,6 +2,7 @@
 """Checks the HTML reference that doxygen built from the public header.
 
   check_reference.py --html DIR --header data5813.h --def DATA5813.def
+                     [--mainpage mainpage.md] [--pages docs] [--warnings FILE]
 
 Every export of the module-definition file (by its C name) and every macro
 the header defines outside its layout checks must have its own documented
@@ -98,8 +99,14 @@ def main():
     parser.add_argument("--def", dest="def_file", required=True)
     parser.add_argument("--mainpage")
     parser.add_argument("--pages", help="the directory of the site's pages")
+    parser.add_argument("--warnings", help="doxygen's warnings (WARN_LOGFILE): each is a fault")
     args = parser.parse_args()
 
+    warned = []
+    if args.warnings:
+        warned = [w for w in pathlib.Path(args.warnings).read_text().splitlines() if w.strip()]
+        for warning in warned:
+            print(warning)
     titles, pages = documented(args.html)
     exports = exported_c_names(args.def_file)
     macros, types = header_names(args.header)
@@ -117,7 +124,9 @@ def main():
         missing += site_faults(args.html, args.pages, args.header)
     print(f"reference: {len(exports)} export names, {len(macros)} macros, {len(types)} types"
           f"{'' if missing else ', all documented'}")
-    return 1 if missing else 0
+    if warned:
+        print(f"doxygen: {len(warned)} warnings (every warning is an error here)")
+    return 1 if missing or warned else 0
 
 
 if __name__ == "__main__":
