@@ -10,7 +10,8 @@
 #   capture/DATA5813.dll (Windows), lib/DATA5813/capture/libDATA5813.so.* (elsewhere):
 #                                     the capture library (capture/CMakeLists.txt)
 #   LICENSE, CHANGELOG.md, README.md, examples/, docs/ (the program's
-#                                     documents)  (Windows: at the top;
+#                                     documents, and the HTML site in docs/html
+#                                     from docs/CMakeLists.txt)  (Windows: at the top;
 #                                     elsewhere in share/doc/DATA5813)
 #
 # Components: Runtime is what a host ships (the shared library or DLL);

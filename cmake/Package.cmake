@@ -9,7 +9,8 @@
 #     capture/  DATA5813.dll, the capture library of the same word size
 #     include/  data5813.h
 #     bindings/ DATA5813.pas, DATA5813.cs, DATA5813.bas (Pascal, C#, Visual Basic)
-#     examples/ docs/ (the program's documents) LICENSE CHANGELOG.md README.md
+#     examples/ docs/ (the program's documents, the HTML site in docs/html)
+#               LICENSE CHANGELOG.md README.md
 #               (the package's own: cmake/package-readme/)
 #   Windows, beside it: DATA5813-<version>-win32-symbols.zip
 #     bin/      DATA5813.pdb (Microsoft's debuggers), DATA5813.dll.debug (gdb)

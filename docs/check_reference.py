@@ -2,12 +2,15 @@
 """Checks the HTML reference that doxygen built from the public header.
 
   check_reference.py --html DIR --header data5813.h --def DATA5813.def
+                     [--mainpage mainpage.md] [--pages docs] [--warnings FILE]
 
 Every export of the module-definition file (by its C name) and every macro
 the header defines outside its layout checks must have its own documented
 entry (a member title) in the HTML, and so must the header's types. With
 --mainpage, index.html must be that page: every one of its headings there,
-and its references to exports turned into links.
+and its references to exports turned into links. With --pages, the site must
+be one: every page of that directory built, the search on, every group of the
+header described and linked from the main page.
 """
 import argparse
 import html
@@ -64,14 +67,46 @@ def main_page_faults(html_dir, mainpage):
     return faults
 
 
+def site_faults(html_dir, pages_dir, header):
+    html_dir = pathlib.Path(html_dir)
+    faults = []
+    if not (html_dir / "search").is_dir() or "searchBox" not in (html_dir / "index.html").read_text():
+        faults.append(f"{html_dir}: no search (SEARCHENGINE)")
+    # A page of docs/ is md_docs_<name>.html, its '-' and '.' as '_'.
+    for page in sorted(pathlib.Path(pages_dir).glob("*.md")):
+        if page.name == "mainpage.md":
+            continue
+        name = "md_docs_" + re.sub(r"[^A-Za-z0-9]", "_", page.stem) + ".html"
+        if not (html_dir / name).exists():
+            faults.append(f"{html_dir}: no page for docs/{page.name} ({name})")
+    index = (html_dir / "index.html").read_text()
+    groups = re.findall(r"@defgroup\s+(\w+)", pathlib.Path(header).read_text())
+    for group in groups:
+        page = html_dir / ("group__" + group.replace("_", "__") + ".html")
+        if not page.exists() or "Detailed Description" not in page.read_text():
+            faults.append(f"{page.name}: the group {group} has no description")
+        if f'href="{page.name}"' not in index:
+            faults.append(f"index.html: the main page does not link the group {group}")
+    for fault in faults:
+        print(fault)
+    return faults
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--html", required=True)
     parser.add_argument("--header", required=True)
     parser.add_argument("--def", dest="def_file", required=True)
     parser.add_argument("--mainpage")
+    parser.add_argument("--pages", help="the directory of the site's pages")
+    parser.add_argument("--warnings", help="doxygen's warnings (WARN_LOGFILE): each is a fault")
     args = parser.parse_args()
 
+    warned = []
+    if args.warnings:
+        warned = [w for w in pathlib.Path(args.warnings).read_text().splitlines() if w.strip()]
+        for warning in warned:
+            print(warning)
     titles, pages = documented(args.html)
     exports = exported_c_names(args.def_file)
     macros, types = header_names(args.header)
@@ -85,9 +120,13 @@ def main():
         print(f"{args.html}: no documented entry for {name}")
     if args.mainpage:
         missing += main_page_faults(args.html, args.mainpage)
+    if args.pages:
+        missing += site_faults(args.html, args.pages, args.header)
     print(f"reference: {len(exports)} export names, {len(macros)} macros, {len(types)} types"
           f"{'' if missing else ', all documented'}")
-    return 1 if missing else 0
+    if warned:
+        print(f"doxygen: {len(warned)} warnings (every warning is an error here)")
+    return 1 if missing or warned else 0
 
 
 if __name__ == "__main__":

@@ -42,12 +42,18 @@
  * Results and the floating-point environment:
  * - A 16-bit result (int16_t) is returned sign-extended in the whole return
  *   register, so hosts that declare it as a 32-bit integer (Visual Basic Long,
- *   Delphi Integer, P/Invoke int) read the same value.
+ *   Delphi Integer, P/Invoke int) read the same value: -3 as -3, and a write
+ *   returning its slot argument 0x7fff0001 as 1.
+ * - Real arithmetic is IEEE 754 binary64, each operation rounded in a fixed
+ *   order, with no fused or x87 intermediates on any target; the graph
+ *   scale's decimal exponent is decided exactly. A NaN or an overflow passed
+ *   in is computed with, never trapped on.
  * - Every real result, and every integer taken from a real, is that of the
  *   default environment (round to nearest, no flush-to-zero or
  *   denormals-are-zero, exceptions masked) whatever rounding, precision,
  *   flush or exception masks the host has set, SSE and x87 alike. No call
- *   raises an exception the host has unmasked (Delphi's defaults included).
+ *   raises an exception the host has unmasked (Delphi's defaults included:
+ *   x87 control word $1332, MXCSR $1900).
  *   What every call hands back: the x87 control word and status flags as
  *   the host left them, and MXCSR's control bits (masks, rounding, FTZ,
  *   DAZ) as the host left them. MXCSR's six flags: where the host's control
@@ -57,7 +63,8 @@
  *   (precision, underflow and the like; a flag that was set stays set), as
  *   after any C function, and with every exception masked none traps.
  *   On 32-bit x86 a double result comes back on the x87 stack; a stored
- *   signalling NaN comes back quiet, and a subnormal one is a host's own store
+ *   signalling NaN comes back quiet (doubles passed in, and stored through
+ *   pointers, keep their bits), and a subnormal one is a host's own store
  *   away from the underflow exception, if the host has unmasked it.
  *
  * 64-bit builds (the x64 DLL, Linux x86-64): addresses are 8 bytes wherever
@@ -69,6 +76,11 @@
  * d_logdata() / d_lindata() give that whole address back while the field
  * still holds its low half, and otherwise the field's value (a host that
  * writes the field itself on a 64-bit build gets a 32-bit value back).
+ * Registering a record that another slot also holds refreshes that slot's
+ * kept addresses.
+ *
+ * Threads: the library takes no locks; which calls may run at once on
+ * different threads is on the main page (Threads and slots).
  *
  * Compiles as C99 and as C++ (C++98 and later).
  */
@@ -201,7 +213,8 @@ typedef int32_t d5813_arg16;
 /** @} */
 
 /** @defgroup records Records
- * The host's memory the library reads and writes at fixed offsets.
+ * The host's memory the library reads and writes at fixed offsets, its fields little-endian
+ * int16 and int32 values.
  * @{ */
 
 /** One event of a trace's event table (D5813_EVENT_ENTRY_SIZE bytes). Entry k (k from 1)
@@ -908,6 +921,8 @@ D5813_API void* D5813_CALL dg_saMatrixData(void);
 /** @} */
 
 /** @defgroup scale Graph scale and spectral attenuation
+ * The step and lower bound of the graphs' five vertical divisions over a data range, and the
+ * spectral attenuation of every registered trace in dB/km.
  * @{ */
 
 /** Step and lower bound of the graphs' five divisions over `graph_max` (M) and `graph_min` (m).

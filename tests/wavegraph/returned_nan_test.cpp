@@ -1,4 +1,4 @@
-// What the README says about signalling NaNs: kept bit for bit in the common
+// What the header says about signalling NaNs: kept bit for bit in the common
 // block and through pointers by optimised builds on every target, but
 // quieted when a 32-bit x86 build returns one as a double, on the x87 stack.
 #include <gtest/gtest.h>
