@@ -53,9 +53,15 @@ def additions_table(old_block, rows):
     return "\n".join(out)
 
 
+def holds_markers(text):
+    """The markers each on a line of its own (a text may name them too)."""
+    return f"\n{BEGIN}\n" in text and f"\n{END}" in text
+
+
 def with_additions(text, rows):
-    begin, end = text.index(BEGIN) + len(BEGIN), text.index(END)
-    return text[:begin] + "\n" + additions_table(text[begin:end], rows) + "\n" + text[end:]
+    begin = text.index(f"\n{BEGIN}\n") + len(BEGIN) + 2
+    end = text.index(f"\n{END}", begin) + 1
+    return text[:begin] + additions_table(text[begin:end], rows) + "\n" + text[end:]
 
 
 def with_json_count(text, rows):
@@ -70,7 +76,7 @@ def with_json_count(text, rows):
 def build_files():
     rows = export_table.read()
     files = {}
-    holders = [p for p in markdown_files() if BEGIN in p.read_text(encoding="utf-8")]
+    holders = [p for p in markdown_files() if holds_markers(p.read_text(encoding="utf-8"))]
     if len(holders) != 1:
         raise SystemExit(f"gen_docs: {len(holders)} .md files hold {BEGIN}, not one")
     for p in holders:
