@@ -183,19 +183,24 @@ def read(path=TABLE, extra=False):
 # --- the files made from the table --------------------------------------------
 
 GEN = "Generated from src/exports.table by {}: do not edit."
+# The module-definition files that ship (lib/DATA5813.def, DATA5813-msvc.def)
+# keep the first line they have always had, byte for byte: the 32-bit ones
+# name cmake/ExportTable.cmake, which runs this reader, the x64 ones the file
+# that once wrote them.
+SHIPPED_GEN = GEN.format("cmake/ExportTable.cmake")
+SHIPPED_GEN_X64 = GEN.format("cmake/ExportTableX64.cmake")
+OWN_GEN = GEN.format("tools/export_table.py")
 
 
 def def_file(rows):
-    gen = GEN.format("cmake/ExportTable.cmake")
-    out = f"; {gen}\n; Decorated export name = function @ordinal.\nLIBRARY DATA5813\nEXPORTS\n"
+    out = f"; {SHIPPED_GEN}\n; Decorated export name = function @ordinal.\nLIBRARY DATA5813\nEXPORTS\n"
     for r in rows:
         out += f"    {r.decorated} = {r.function}@{r.bytes} @{r.ordinal}\n"
     return out
 
 
 def x64_def_file(rows):
-    gen = GEN.format("cmake/ExportTableX64.cmake")
-    out = f"; {gen}\n; x64: export name = function @ordinal; NONAME: by ordinal only.\nLIBRARY DATA5813\nEXPORTS\n"
+    out = f"; {SHIPPED_GEN_X64}\n; x64: export name = function @ordinal; NONAME: by ordinal only.\nLIBRARY DATA5813\nEXPORTS\n"
     for r in rows:
         if r.x64_name is None:
             # ld wants a name of its own for every line; NONAME keeps it out
@@ -207,7 +212,7 @@ def x64_def_file(rows):
 
 
 def x64_import_def(rows):
-    out = f"; {GEN.format('cmake/ExportTableX64.cmake')}\nLIBRARY DATA5813.dll\nEXPORTS\n"
+    out = f"; {SHIPPED_GEN_X64}\nLIBRARY DATA5813.dll\nEXPORTS\n"
     return out + "".join(f"    {r.export} @{r.ordinal}\n" for r in rows if r.x64_name is not None)
 
 
@@ -226,15 +231,13 @@ def msvc_def(rows):
 
 
 def capture_def(rows):
-    gen = GEN.format("cmake/CaptureExports.cmake")
-    out = (f"; {gen}\n; The capture library: every export bound to its recording forwarder.\n"
+    out = (f"; {OWN_GEN}\n; The capture library: every export bound to its recording forwarder.\n"
            "LIBRARY DATA5813\nEXPORTS\n")
     return out + "".join(f"    {r.decorated} = d5813cap_{r.key}@{r.bytes} @{r.ordinal}\n" for r in rows)
 
 
 def capture_x64_def(rows):
-    gen = GEN.format("cmake/CaptureExports.cmake")
-    out = (f"; {gen}\n; The x64 capture library: export = forwarder @ordinal; NONAME: by ordinal only.\n"
+    out = (f"; {OWN_GEN}\n; The x64 capture library: export = forwarder @ordinal; NONAME: by ordinal only.\n"
            "LIBRARY DATA5813\nEXPORTS\n")
     for r in rows:
         if r.x64_name is None:
@@ -255,16 +258,14 @@ def elf_owners(rows):
 
 
 def capture_elf_names(rows):
-    gen = GEN.format("cmake/CaptureExports.cmake")
-    out = (f"/* {gen} */\n#ifndef D5813_CAPTURE_ELF_NAMES_H\n#define D5813_CAPTURE_ELF_NAMES_H\n\n"
+    out = (f"/* {OWN_GEN} */\n#ifndef D5813_CAPTURE_ELF_NAMES_H\n#define D5813_CAPTURE_ELF_NAMES_H\n\n"
            "#define D5813_CAPTURE_ELF_NAMES(X) \\\n")
     out += "".join(f"    X({r.key}, {name}) \\\n" for name, r in elf_owners(rows).items())
     return out + "\n\n#endif\n"
 
 
 def export_table_h(rows):
-    gen = GEN.format("tools/export_table.py")
-    out = (f"/* {gen}\n *\n * D5813_EXPORTS(X) calls, for every export in ordinal order,\n"
+    out = (f"/* {OWN_GEN}\n *\n * D5813_EXPORTS(X) calls, for every export in ordinal order,\n"
            " *   X(ordinal, key, \"_export@N\", c_name, function, family, result, (parameters),\n"
            " *     (named parameters a0, a1, ...), (a0, a1, ...), \"arguments\", argument bytes)\n"
            " * with C types for result and parameters and the table's argument text.\n"
@@ -342,7 +343,7 @@ def seh_cases(rows):
             call = f"d5813_sink = (intptr_t){r.c_name}({values});"
         calls += f"static __declspec(noinline) void seh_case_{r.key}(void) {{ {call}{after} }}\n"
         cases += f"    {{\"{r.c_name}\", seh_case_{r.key}}},\n"
-    return (f"/* {GEN.format('tools/export_table.py')} */\n{calls}\n"
+    return (f"/* {OWN_GEN} */\n{calls}\n"
             f"static const struct seh_case seh_cases[] = {{\n{cases}}};\n")
 
 
@@ -378,7 +379,7 @@ def generate(rows):
         "DATA5813-capture.def": capture_def(rows),
         "x64/DATA5813-capture.def": capture_x64_def(rows),
         "d5813/export_table.h": export_table_h(rows),
-        "d5813/export_rows.h": EXPORT_ROWS_H.format(gen=GEN.format("tools/export_table.py"),
+        "d5813/export_rows.h": EXPORT_ROWS_H.format(gen=OWN_GEN,
                                                     first=FIRST_ADDITION),
         "d5813/capture_elf_names.h": capture_elf_names(rows),
         "seh_cases.h": seh_cases(rows),
@@ -386,7 +387,7 @@ def generate(rows):
     before, missing_win, missing_elf = before_additions(rows)
     files.update(before)
     files["exports.cmake"] = (
-        f"# {GEN.format('tools/export_table.py')}\n"
+        f"# {OWN_GEN}\n"
         f"set(D5813_EXPORT_KEYS \"{cmake_list(r.key for r in rows)}\")\n"
         f"set(D5813_BEFORE_ADDITIONS_MISSING_WIN32 \"{cmake_list(missing_win)}\")\n"
         f"set(D5813_BEFORE_ADDITIONS_MISSING_ELF \"{cmake_list(missing_elf)}\")\n")

@@ -7,13 +7,17 @@
     decorated export and what it is for. A row's description is kept as the
     file has it; a new row's is the first sentence of its declaration's
     comment in include/data5813.h.
-  - the export count of the `d5813 exports --json` example in docs/json.md.
+  - the export count of the `d5813 exports --json` example in docs/json.md,
+    and whether the example capture's table is this one (`table_matches` of
+    its `capture dump`: the capture keeps the hash of the table it was
+    recorded with, capture/format.h's table_hash).
 
 Run from anywhere: python3 tools/gen_docs.py [--check]
 """
 
 import re
 import sys
+import zlib
 
 import export_table
 import generated
@@ -35,7 +39,7 @@ def brief(c_name):
         return ""
     words = " ".join(line.strip().lstrip("*").strip() for line in m.group(1).splitlines())
     words = re.split(r"\s@", words)[0].strip()
-    first = re.split(r"(?<=[.;:])\s", words)[0].rstrip(".;:")
+    first = re.split(r"(?<=[.])\s", words)[0].rstrip(".")
     return first[:1].lower() + first[1:]
 
 
@@ -73,6 +77,23 @@ def with_json_count(text, rows):
     return head + tail
 
 
+def table_hash(rows):
+    """capture/format.h's table_hash: CRC-32 of "ordinal|export|arguments\\n"
+    for every row."""
+    text = "".join(f"{r.ordinal}|{r.decorated}|{r.argument_text}\n" for r in rows)
+    return zlib.crc32(text.encode("ascii"))
+
+
+def with_table_matches(text, rows):
+    ours = table_hash(rows)
+
+    def mark(m):
+        same = "true" if int(m.group(2), 16) == ours else "false"
+        return f"{m.group(1)}{m.group(3)}{same}"
+
+    return re.sub(r'("table_hash": "0x([0-9a-f]{8})",)(\s*"table_matches": )(?:true|false)', mark, text)
+
+
 def build_files():
     rows = export_table.read()
     files = {}
@@ -83,7 +104,8 @@ def build_files():
         files[p.relative_to(ROOT).as_posix()] = with_additions(p.read_text(encoding="utf-8"), rows)
     json_md = ROOT / "docs" / "json.md"
     if json_md.is_file():
-        files["docs/json.md"] = with_json_count(json_md.read_text(encoding="utf-8"), rows)
+        files["docs/json.md"] = with_table_matches(
+            with_json_count(json_md.read_text(encoding="utf-8"), rows), rows)
     return files
 
 
