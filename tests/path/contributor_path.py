@@ -103,7 +103,7 @@ def main(argv):
         run(["cmake", "--build", build, "-j", str(args.jobs)], tree, "build")
         out = run(["ctest", "--test-dir", build, "-j", str(args.jobs), "--output-on-failure"], tree,
                   "the native suite")
-        print(out.strip().splitlines()[-1] if out.strip() else "")
+        print("".join(line for line in out.splitlines(keepends=True) if "tests passed" in line), end="")
         if "d5813_catalogue" not in out:
             raise SystemExit("contributor_path: the suite of the copy ran no catalogue test")
     finally:
