@@ -30,9 +30,15 @@ writes, at configure time (CMake runs it), into DIR:
     seh_cases.h                  the calls of tests/consumer/msvc/seh_host.c
     exports.cmake                the lists CMake itself needs
 A file whose content is unchanged is not written again.
+
+    python3 tools/export_table.py mutant --out FILE --form def|def64|map
+                                         [--drop _name@N] [--swap A B]
+
+writes the table of a mutant library for the mutation tests.
 """
 
 import argparse
+import copy
 import os
 import re
 import sys
@@ -394,6 +400,24 @@ def generate(rows):
     return files
 
 
+def mutant_table(rows, form, drop=None, swap=None):
+    """A table with a planted change, for the mutation tests: the export
+    drop left out, the ordinals of swap traded (the lines stay in place).
+    form: def (32-bit), def64 (x64) or map (ELF version script)."""
+    planted = []
+    for r in rows:
+        if r.decorated == drop:
+            continue
+        r = copy.copy(r)
+        if swap and r.ordinal in swap:
+            r.ordinal = swap[1] if r.ordinal == swap[0] else swap[0]
+        planted.append(r)
+    if form == "map":
+        gone = [r.c_name for r in rows if r.decorated == drop]
+        return "{ global: *; local: " + "".join(f"{n}; " for n in gone) + "};\n"
+    return def_file(planted) if form == "def" else x64_def_file(planted)
+
+
 def write_if_changed(path, text):
     try:
         with open(path, encoding="ascii", newline="") as f:
@@ -413,6 +437,13 @@ def main(argv):
     g.add_argument("--out", required=True)
     g.add_argument("--extra", action="store_true", help="with the test-only extra export")
     g.add_argument("--table", default=TABLE)
+    m = sub.add_parser("mutant", help="write a table with a planted change (mutation tests)")
+    m.add_argument("--out", required=True)
+    m.add_argument("--form", choices=["def", "def64", "map"], required=True)
+    m.add_argument("--drop", help="the decorated export left out")
+    m.add_argument("--swap", type=int, nargs=2, help="two ordinals whose exports trade places")
+    m.add_argument("--table", default=TABLE)
+    m.add_argument("--extra", action="store_true")
     args = ap.parse_args(argv)
     try:
         rows = read(args.table, extra=args.extra)
@@ -420,6 +451,9 @@ def main(argv):
         for line in str(e).splitlines():
             print(f"export table: {line}", file=sys.stderr)
         return 1
+    if args.command == "mutant":
+        write_if_changed(args.out, mutant_table(rows, args.form, args.drop, args.swap))
+        return 0
     for name, text in generate(rows).items():
         write_if_changed(os.path.join(args.out, name), text)
     return 0
