@@ -59,6 +59,7 @@ class Row:
         self.ordinal = row.ordinal
         self.c_name = row.c_name
         self.key = row.key
+        self.x64_name = row.x64_name
 
 
 def read_table(extra):
@@ -148,27 +149,13 @@ def check_dll(rows, dll, objdump, problems):
         problems.append(f"DLL imports from {dll_name}")
 
 
-def plain(export):
-    return export[1:].split("@")[0]
-
-
 def check_dll64(rows, dll, objdump, problems):
     dump, addresses, names = export_directory(dll, objdump)
 
-    # The plain name of each row; a name several rows would take belongs to
-    # the row whose C name it is, and the others go by ordinal.
-    users = {}
-    for r in rows:
-        users.setdefault(plain(r.export), []).append(r)
-    expected, by_ordinal_only = {}, []
-    for name, group in users.items():
-        owners = [r for r in group if len(group) == 1 or r.c_name == name]
-        if len(owners) != 1:
-            problems.append(f"{name}: no one export of the table can take it on x64")
-            continue
-        expected[name] = owners[0].ordinal
-        by_ordinal_only += [r for r in group if r is not owners[0]]
-
+    # The table's x64 names (tools/export_table.py): a row without one is
+    # exported by ordinal alone.
+    expected = {r.x64_name: r.ordinal for r in rows if r.x64_name is not None}
+    by_ordinal_only = [r for r in rows if r.x64_name is None]
     compare_names(names, expected, problems)
     unnamed = {o for o, rva in addresses.items() if rva} - set(names.values())
     for r in by_ordinal_only:
@@ -182,9 +169,9 @@ def check_dll64(rows, dll, objdump, problems):
     for group in groups(rows):
         named = [r for r in group if r not in by_ordinal_only]
         for r in named[1:]:
-            a, b = addresses.get(names.get(plain(r.export))), addresses.get(names.get(plain(named[0].export)))
+            a, b = addresses.get(names.get(r.x64_name)), addresses.get(names.get(named[0].x64_name))
             if a is None or a != b:
-                problems.append(f"{plain(r.export)} is not at the address of {plain(named[0].export)}")
+                problems.append(f"{r.x64_name} is not at the address of {named[0].x64_name}")
     seen = {}
     for r in rows:
         rva = addresses.get(r.ordinal)
