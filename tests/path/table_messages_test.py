@@ -19,7 +19,7 @@ import generated  # noqa: E402
 
 TABLE = (ROOT / "src" / "exports.table").read_text(encoding="ascii")
 LAST = max(int(m.group(1)) for m in re.finditer(r"^(\d+)\s*\|", TABLE, re.M))
-ROW = "{} | d2_ior | = | = | = | accessors | i32 | slot:i16:slot value:i32:v32 set:i16:set | ior@26720\n"
+ROW = "{} | d2_table_test | = | = | = | accessors | i32 | slot:i16:slot value:i32:v32 set:i16:set | -\n"
 
 
 def with_row(ordinal):
@@ -40,13 +40,14 @@ class TableMessages(unittest.TestCase):
 
     def test_a_row_at_the_next_free_ordinal_is_read(self):
         rows = self.read(with_row(LAST + 1))
-        self.assertEqual((rows[-1].key, rows[-1].ordinal, rows[-1].decorated), ("d2_ior", LAST + 1, "_d2_ior@12"))
+        self.assertEqual((rows[-1].key, rows[-1].ordinal, rows[-1].decorated),
+                         ("d2_table_test", LAST + 1, "_d2_table_test@12"))
 
     def test_a_wrong_ordinal_is_named_with_the_one_expected(self):
         cases = [
-            (LAST + 2, f"d2_ior has ordinal {LAST + 2}, the next free ordinal is {LAST + 1}"),
-            (LAST + 10, f"d2_ior has ordinal {LAST + 10}, the next free ordinal is {LAST + 1}"),
-            (LAST, f"ordinal {LAST} of d2_ior is taken by"),
+            (LAST + 2, f"d2_table_test has ordinal {LAST + 2}, the next free ordinal is {LAST + 1}"),
+            (LAST + 10, f"d2_table_test has ordinal {LAST + 10}, the next free ordinal is {LAST + 1}"),
+            (LAST, f"ordinal {LAST} of d2_table_test is taken by"),
             (1, "ordinal 1 of "),
         ]
         for ordinal, message in cases:
