@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Checks the HTML reference that doxygen built from the public header.
 
-  check_reference.py --html DIR --header data5813.h --def DATA5813.def
+  check_reference.py --html DIR --header data5813.h
                      [--mainpage mainpage.md] [--pages docs] [--warnings FILE]
 
-Every export of the module-definition file (by its C name) and every macro
+Every export of the table (by its C name) and every macro
 the header defines outside its layout checks must have its own documented
 entry (a member title) in the HTML, and so must the header's types. With
 --mainpage, index.html must be that page: every one of its headings there,
@@ -18,15 +18,17 @@ import pathlib
 import re
 import sys
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tools"))
+import export_table  # noqa: E402
 
-def exported_c_names(def_file):
+
+def exported_c_names():
+    """Every export's own name and the function behind it (a second name
+    such as dg_saMaxMin is the same function as dg_cdMaxMin), from the
+    export table."""
     names = set()
-    for line in pathlib.Path(def_file).read_text().splitlines():
-        # The export's own name and the function behind it (a second name
-        # such as _dg_saMaxMin@12 is the same function as dg_cdMaxMin).
-        m = re.match(r"\s*_(\w+)@\d+\s*=\s*(\w+)@\d+\s+@\d+", line)
-        if m:
-            names.update(m.groups())
+    for r in export_table.read():
+        names.update((r.export, r.function))
     return names
 
 
@@ -96,7 +98,6 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--html", required=True)
     parser.add_argument("--header", required=True)
-    parser.add_argument("--def", dest="def_file", required=True)
     parser.add_argument("--mainpage")
     parser.add_argument("--pages", help="the directory of the site's pages")
     parser.add_argument("--warnings", help="doxygen's warnings (WARN_LOGFILE): each is a fault")
@@ -108,7 +109,7 @@ def main():
         for warning in warned:
             print(warning)
     titles, pages = documented(args.html)
-    exports = exported_c_names(args.def_file)
+    exports = exported_c_names()
     macros, types = header_names(args.header)
     missing = sorted(n for n in exports | macros if n not in titles)
     # Structs get a page of their own; d5813_arg16 is a member title.

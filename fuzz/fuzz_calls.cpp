@@ -22,10 +22,12 @@
 // the call reads it (an array of a call with a set flag). Past the end of the
 // input every read gives 0.
 //
-// Opcode byte % (exports + 6): opcode k below the number of exports is row k
-// of src/exports.table (ordinal k + 1); the six after are the host's own
-// writes into its memory (host_writes.h). fuzz/make_corpus.py writes the
-// seeds in this format from the same table.
+// Opcode byte k: below the number of exports, the export of ordinal k + 1
+// (src/exports.table); the six highest bytes (kFirstHostWrite to 255) the
+// host's own writes into its memory (host_writes.h); any other byte calls
+// nothing. A new export takes the next byte and leaves every other opcode
+// as it was, so saved inputs keep their meaning. fuzz/make_corpus.py writes
+// the seeds in this format from the same table.
 //
 // Each input starts from the same state: zeroed records registered in slots
 // 0..3, a zeroed capability table registered, the common block and the work
@@ -47,13 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     host().reset();
     Input in(data, size);
     while (in.more()) {
-        const int op = in.u8() % (count + kHostActions);
+        const int op = in.u8();
         if (op < count) {
             if (call_export(in, table[op])) host().tables_dirty = true;
-        } else {
-            host_write(in, op - count);
+        } else if (op >= kFirstHostWrite) {
+            host_write(in, op - kFirstHostWrite);
             // The host's own writes change the records as they please.
             host().sync_records();
+        } else {
+            continue;
         }
         host().verify_records(op);
     }

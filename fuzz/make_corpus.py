@@ -3,11 +3,11 @@
 
 Each seed is a short host session in the fuzzer's input format (see the head
 of fuzz/fuzz_calls.cpp). Opcodes and argument layouts come from the export
-table (tools/export_table.py): opcode k is row k of the table, and a call's
+table (tools/export_table.py): opcode k is the export of ordinal k + 1, and a call's
 arguments are packed in the table's order by their roles: 4 bytes per 32-bit
 place, 8 bytes per real, 1 byte per caller-array, cell or host-object choice
 (0 = null), followed by the array's bytes when the call reads it (an array of
-a call with a set flag). The host's own writes follow the exports.
+a call with a set flag). The host's own writes take the six highest opcodes.
 
 Run from anywhere:
     python3 fuzz/make_corpus.py          write the seeds
@@ -16,7 +16,6 @@ Run from anywhere:
 The output is deterministic and committed with this script.
 """
 
-import argparse
 import math
 import pathlib
 import struct
@@ -25,13 +24,18 @@ import sys
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "tools"))
 import export_table  # noqa: E402
+import generated  # noqa: E402
 
-CORPUS = HERE / "corpus"
 
 ROWS = export_table.read()
 EXPORTS = len(ROWS)
-# The host's own writes, after the exports.
-FILL_EVENTS, FILL_MIX, SET_FIELD, FILL_CAPA, FILL_AREA, FILL_GRAPH = range(EXPORTS, EXPORTS + 6)
+# The host's own writes take the six highest opcodes (kFirstHostWrite in
+# fuzz/host_writes.h), the exports the lowest by ordinal: a new export moves
+# no opcode.
+HOST_WRITES = 6
+FIRST_HOST_WRITE = 256 - HOST_WRITES
+FILL_EVENTS, FILL_MIX, SET_FIELD, FILL_CAPA, FILL_AREA, FILL_GRAPH = range(FIRST_HOST_WRITE, 256)
+assert EXPORTS <= FIRST_HOST_WRITE
 # Named fields of SET_FIELD, in the fuzzer's order.
 FIELDS = ["linked_cond", "ior", "mn_smpres", "mcond_wavelen", "sa_span", "sa_loss",
           "aut_eventsel", "logdata", "lindata", "wdmMark"]
@@ -116,7 +120,7 @@ def pack(row, values):
     if len(values) != len(row.arguments):
         raise SystemExit(f"{row.key}: {len(values)} arguments, the table has "
                          f"{len(row.arguments)}")
-    out = bytearray(u8(ROWS.index(row)))
+    out = bytearray(u8(row.ordinal - 1))
     for arg, v in zip(row.arguments, values):
         if arg.role in ("array", "buffer"):
             out += pack_array(row, arg, v)
@@ -533,27 +537,13 @@ def seeds():
     return s
 
 
+def build_files():
+    return {f"fuzz/corpus/{name}": session.bytes() for name, session in sorted(seeds().items())}
+
+
 def main(argv):
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--check", action="store_true",
-                    help="compare with the seeds on disk instead of writing")
-    args = ap.parse_args(argv)
-    files = {name: session.bytes() for name, session in sorted(seeds().items())}
-    if args.check:
-        on_disk = {p.name for p in CORPUS.iterdir() if p.is_file()} if CORPUS.is_dir() else set()
-        stale = [name for name, data in files.items()
-                 if name not in on_disk or (CORPUS / name).read_bytes() != data]
-        stale += sorted(on_disk - files.keys())
-        for name in stale:
-            print(f"make_corpus: fuzz/corpus/{name} is out of date", file=sys.stderr)
-        return 1 if stale else 0
-    CORPUS.mkdir(exist_ok=True)
-    for old in CORPUS.iterdir():
-        if old.is_file() and old.name not in files:
-            old.unlink()
-    for name, data in files.items():
-        (CORPUS / name).write_bytes(data)
-    return 0
+    return generated.main("make_corpus", build_files, argv, owned_dirs=["fuzz/corpus"],
+                          description=__doc__.splitlines()[0])
 
 
 if __name__ == "__main__":

@@ -1,24 +1,25 @@
 #!/usr/bin/env python3
-"""Checks the library's exports against its module-definition file.
+"""Checks the library's exports against the export table (src/exports.table,
+read by tools/export_table.py); --extra for a build with its test-only row.
 
-  check_exports.py def  --def DATA5813.def
-      the table itself, as the module-definition file made from it gives it:
+  check_exports.py table
+      the table itself:
       ordinals 1-79 are the byte-wise ASCII order of the 79 host names,
       ordinals 1-83 are the ones hosts bind to (pinned by a digest), later
       additions follow without gaps, each line maps to the stdcall symbol
       with the same argument bytes.
-  check_exports.py dll  --def DATA5813.def --dll DATA5813.dll --objdump OBJDUMP
+  check_exports.py dll  --dll DATA5813.dll --objdump OBJDUMP
       the built DLL's export table (objdump -p): exactly the table's names at
       its ordinals, second names at their twin's address, nothing else, and no
       imports at all (the DLL depends on no other DLL, not even the system's).
-  check_exports.py dll64 --def DATA5813.def --dll DATA5813.dll --objdump OBJDUMP
+  check_exports.py dll64 --dll DATA5813.dll --objdump OBJDUMP
       the x64 DLL, which has one calling convention: exactly the table's
       names without decoration at its ordinals; where two names differ only
       in their decoration (_d_mixeventnum@0, _d_mixeventnum@4) the one whose
       C name it is keeps it and the other is exported by ordinal alone, at
       the address of its C name's export; second names at their twin's
       address, nothing else, and no imports.
-  check_exports.py so   --def DATA5813.def --so libDATA5813.so --nm NM
+  check_exports.py so   --so libDATA5813.so --nm NM
       the Linux library's dynamic symbols (nm -D --defined-only): exactly the
       table's C names, second names at their twin's address.
 
@@ -28,8 +29,12 @@ Exits 1 with one line per problem.
 import argparse
 import hashlib
 import re
+import os
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import export_table  # noqa: E402
 
 # The exports that hosts and earlier releases bind to never change: the
 # lines "ordinal export function" of ordinals 1-83 (the 79 host names and the
@@ -43,42 +48,22 @@ def pinned_text(rows):
     return "\n".join(f"{r.ordinal} {r.export} {r.internal_name}" for r in rows if r.ordinal <= PINNED_LAST)
 
 
-LINE = re.compile(r"^\s*(_(\w+)@(\d+))\s*=\s*((\w+)@(\d+))\s+@(\d+)\s*$")
-
-
 class Row:
-    def __init__(self, export, internal, internal_name, ordinal):
-        self.export = export
-        self.internal = internal
-        self.internal_name = internal_name
-        self.ordinal = ordinal
-        self.c_name = None
+    """A row of the table as these checks see it: the decorated export, the
+    stdcall symbol it maps to (function@N), the function and the C name."""
+
+    def __init__(self, row):
+        self.export = row.decorated
+        self.internal = f"{row.function}@{row.bytes}"
+        self.internal_name = row.function
+        self.ordinal = row.ordinal
+        self.c_name = row.c_name
+        self.key = row.key
+        self.x64_name = row.x64_name
 
 
-def read_def(path, problems):
-    rows = []
-    for number, text in enumerate(open(path, encoding="ascii"), 1):
-        text = text.split(";", 1)[0].rstrip()
-        if not text.strip() or text.strip() in ("EXPORTS", "LIBRARY DATA5813"):
-            continue
-        m = LINE.match(text)
-        if not m:
-            problems.append(f"{path}:{number}: not an export line: {text.strip()}")
-            continue
-        export, _, bytes_out, internal, internal_name, bytes_in, ordinal = m.groups()
-        if bytes_out != bytes_in:
-            problems.append(f"{export}: maps to {internal}, whose argument bytes differ")
-        rows.append(Row(export, internal, internal_name, int(ordinal)))
-    exports = {r.export[1:] for r in rows}
-    plain = {r.export[1:].split("@")[0] for r in rows if r.internal == r.export[1:]}
-    for r in rows:
-        # A second name keeps its own C name unless a function of its own
-        # already has it (_d_mixeventnum@0 beside _d_mixeventnum@4); every
-        # other line exports the internal symbol's C name.
-        own = r.export[1:].split("@")[0]
-        twin = r.internal != r.export[1:] and r.internal in exports and own not in plain
-        r.c_name = own if twin else r.internal_name
-    return rows
+def read_table(extra):
+    return [Row(r) for r in export_table.read(extra=extra)]
 
 
 def check_table(rows, problems):
@@ -89,9 +74,10 @@ def check_table(rows, problems):
         by_ordinal[r.ordinal] = r.export
     if len({r.export for r in rows}) != len(rows):
         problems.append("an export name appears twice")
-    ordinals = sorted(by_ordinal)
-    if ordinals != list(range(1, len(ordinals) + 1)):
-        problems.append(f"ordinals are not 1 to {len(ordinals)} without gaps")
+    for expected, ordinal in enumerate(sorted(by_ordinal), 1):
+        if ordinal != expected:
+            problems.append(f"{by_ordinal[ordinal]} has ordinal {ordinal}, the next free ordinal is {expected}")
+            break
     host = [by_ordinal[o] for o in range(1, 80) if o in by_ordinal]
     if len(host) != 79 or host != sorted(host, key=lambda n: n.encode("ascii")):
         problems.append("ordinals 1-79 are not the 79 host names in ASCII order")
@@ -163,27 +149,13 @@ def check_dll(rows, dll, objdump, problems):
         problems.append(f"DLL imports from {dll_name}")
 
 
-def plain(export):
-    return export[1:].split("@")[0]
-
-
 def check_dll64(rows, dll, objdump, problems):
     dump, addresses, names = export_directory(dll, objdump)
 
-    # The plain name of each row; a name several rows would take belongs to
-    # the row whose C name it is, and the others go by ordinal.
-    users = {}
-    for r in rows:
-        users.setdefault(plain(r.export), []).append(r)
-    expected, by_ordinal_only = {}, []
-    for name, group in users.items():
-        owners = [r for r in group if len(group) == 1 or r.c_name == name]
-        if len(owners) != 1:
-            problems.append(f"{name}: no one export of the table can take it on x64")
-            continue
-        expected[name] = owners[0].ordinal
-        by_ordinal_only += [r for r in group if r is not owners[0]]
-
+    # The table's x64 names (tools/export_table.py): a row without one is
+    # exported by ordinal alone.
+    expected = {r.x64_name: r.ordinal for r in rows if r.x64_name is not None}
+    by_ordinal_only = [r for r in rows if r.x64_name is None]
     compare_names(names, expected, problems)
     unnamed = {o for o, rva in addresses.items() if rva} - set(names.values())
     for r in by_ordinal_only:
@@ -197,9 +169,9 @@ def check_dll64(rows, dll, objdump, problems):
     for group in groups(rows):
         named = [r for r in group if r not in by_ordinal_only]
         for r in named[1:]:
-            a, b = addresses.get(names.get(plain(r.export))), addresses.get(names.get(plain(named[0].export)))
+            a, b = addresses.get(names.get(r.x64_name)), addresses.get(names.get(named[0].x64_name))
             if a is None or a != b:
-                problems.append(f"{plain(r.export)} is not at the address of {plain(named[0].export)}")
+                problems.append(f"{r.x64_name} is not at the address of {named[0].x64_name}")
     seen = {}
     for r in rows:
         rva = addresses.get(r.ordinal)
@@ -235,8 +207,8 @@ def check_so(rows, so, nm, problems):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("what", choices=["def", "dll", "dll64", "so"])
-    parser.add_argument("--def", dest="def_file", required=True)
+    parser.add_argument("what", choices=["table", "dll", "dll64", "so"])
+    parser.add_argument("--extra", action="store_true", help="the build has the test-only extra export")
     parser.add_argument("--dll")
     parser.add_argument("--objdump", default="objdump")
     parser.add_argument("--so")
@@ -244,7 +216,12 @@ def main():
     args = parser.parse_args()
 
     problems = []
-    rows = read_def(args.def_file, problems)
+    try:
+        rows = read_table(args.extra)
+    except ValueError as e:
+        for line in str(e).splitlines():
+            print(f"check_exports: {line}")
+        return 1
     check_table(rows, problems)
     if args.what == "dll":
         check_dll(rows, args.dll, args.objdump, problems)

@@ -26,7 +26,6 @@ from its own random.Random with a fixed seed, and only methods whose output
 is stable across Python 3 releases are used (random, randint, choice).
 """
 
-import argparse
 import math
 import os
 import random
@@ -35,8 +34,9 @@ from fractions import Fraction
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from vector_helpers import (HEADER, INT16_MAX, INT16_MIN, INT32_MAX, INT32_MIN,  # noqa: E402
-                            OUT_DIR, SEED, bits, in_int32, same_real, trunc_int)
+                            SEED, bits, in_int32, same_real, trunc_int)
 from graph_scale_model import gen_graph_scale, self_check_graph_scale  # noqa: E402
+import generated  # noqa: E402
 
 
 # ---------------------------------------------------------------------------
@@ -386,37 +386,12 @@ def build_all():
     return files
 
 
+def build_files():
+    return {f"conformance/vectors/{name}": text for name, (text, _) in build_all().items()}
+
+
 def main(argv):
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--check", action="store_true",
-                    help="compare with the files on disk instead of writing")
-    args = ap.parse_args(argv)
-    files = build_all()
-    if args.check:
-        stale = []
-        for name, (text, _) in files.items():
-            path = os.path.join(OUT_DIR, name)
-            try:
-                with open(path, "r", encoding="ascii", newline="") as f:
-                    on_disk = f.read()
-            except OSError:
-                on_disk = None
-            if on_disk != text:
-                stale.append(name)
-        for name in stale:
-            print("gen_vectors: conformance/vectors/%s is out of date" % name,
-                  file=sys.stderr)
-        return 1 if stale else 0
-    os.makedirs(OUT_DIR, exist_ok=True)
-    for name, (text, count) in files.items():
-        with open(os.path.join(OUT_DIR, name), "w", encoding="ascii",
-                  newline="") as f:
-            f.write(text)
-        print("conformance/vectors/%s: %d rows" % (name, count))
-    n_second, n_excluded = gen_graph_scale.stats
-    print("graph_scale: %d rows take the second pass, %d candidate ranges "
-          "left out" % (n_second, n_excluded))
-    return 0
+    return generated.main("gen_vectors", build_files, argv, description=__doc__.splitlines()[0])
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 #include "diff_generate_host.h"
 
+#include <cstddef>
 #include <iterator>
 
 #include "data5813.h"
@@ -31,18 +32,27 @@ const uint32_t kEventSel[] = {0, 1, 2, 0xffff, 0x8000, 0x7fff};
 // logdata and lindata: the low halves the registrations draw from, and others.
 const uint32_t kArrayField[] = {0, 0x10000, 0x20000, 0x30000, 0x80000, 0xffffffffu, 7};
 
+#define D5813_FIELD(name, values)                                                               \
+    {                                                                                           \
+        offsetof(d5813_trace_record, name), static_cast<int>(sizeof(d5813_trace_record::name)), \
+            values, std::size(values)                                                           \
+    }
 const Field kFields[] = {
-    {26714, 2, kLinked, std::size(kLinked)},
-    {26714, 2, kLinked, std::size(kLinked)},
-    {26720, 4, kIor, std::size(kIor)},
-    {27544, 4, kSpan, std::size(kSpan)},
-    {27548, 4, kSpan, std::size(kSpan)},
-    {1000, 4, kResolution, std::size(kResolution)},
-    {668, 4, kWavelength, std::size(kWavelength)},
-    {26862, 2, kEventSel, std::size(kEventSel)},
-    {27652, 4, kArrayField, std::size(kArrayField)},
-    {27656, 4, kArrayField, std::size(kArrayField)},
+    D5813_FIELD(linked_cond, kLinked),
+    D5813_FIELD(linked_cond, kLinked),
+    D5813_FIELD(ior, kIor),
+    D5813_FIELD(sa_span, kSpan),
+    D5813_FIELD(sa_loss, kSpan),
+    D5813_FIELD(mn_smpres, kResolution),
+    D5813_FIELD(mcond_wavelen, kWavelength),
+    D5813_FIELD(aut_eventsel, kEventSel),
+    D5813_FIELD(logdata, kArrayField),
+    D5813_FIELD(lindata, kArrayField),
 };
+#undef D5813_FIELD
+
+// Event entry k (from 1) of a record: its eventtbl holds entry 1 first.
+constexpr uint32_t kEventBase = offsetof(d5813_trace_record, eventtbl) - D5813_EVENT_ENTRY_SIZE;
 
 constexpr int kMixTable = kArea0;  // the first area (see kAreas)
 
@@ -59,8 +69,9 @@ void record_write(Rng& g) {
     const uint32_t which = g.below(14);
     if (which >= std::size(kFields)) {  // an event entry's event_no, entries 1..167
         const uint32_t small[] = {0, 1, 2, 3, 5, 0xffff, 0x8000};
-        g.queued.push_back(host_write(region, 1024 + 152 * (1 + g.below(D5813_MAX_EVENTS + 1)), 2,
-                                      g.below(3) ? g.pick(small) : g.below(170)));
+        g.queued.push_back(host_write(
+            region, kEventBase + D5813_EVENT_ENTRY_SIZE * (1 + g.below(D5813_MAX_EVENTS + 1)), 2,
+            g.below(3) ? g.pick(small) : g.below(170)));
         return;
     }
     const Field& f = kFields[which];

@@ -10,30 +10,21 @@ namespace d5813_conform {
 namespace {
 
 // The C parameter types of an export, from its declaration text "(a, b)".
-std::vector<std::string> c_param_types(const Export& e) {
-    std::vector<std::string> types;
-    std::string t;
-    for (const char* p = e.param_types; *p; ++p) {
-        if (*p == '(') continue;
-        if (*p == ',' || *p == ')') {
-            while (!t.empty() && t.front() == ' ') t.erase(0, 1);
-            if (!t.empty() && t != "void") types.push_back(t);
-            t.clear();
-        } else {
-            t += *p;
-        }
-    }
-    return types;
+// The export's parameter list as C declares it: "(int32_t, double*)".
+std::string c_parameters(const Export& e) {
+    std::string out;
+    for (const std::string& t : e.param_types) out += (out.empty() ? "" : ", ") + t;
+    return "(" + (out.empty() ? std::string("void") : out) + ")";
 }
 
 // The export as a C expression of its function type.
 std::string callee(const Export& e) {
-    return std::string("((") + e.result + " (CALL*)" + e.param_types + ")fn(s, \"" + e.export_name +
-           "\", \"" + e.c_name + "\"))";
+    return std::string("((") + e.result + " (CALL*)" + c_parameters(e) + ")fn(s, \"" +
+           e.export_name + "\", \"" + e.c_name + "\"))";
 }
 
 std::string c_args(const Export& e, const Arg* args) {
-    const std::vector<std::string> types = c_param_types(e);
+    const std::vector<std::string>& types = e.param_types;
     std::string out;
     char text[128];
     for (std::size_t i = 0; i < e.params.size(); ++i) {
@@ -127,7 +118,7 @@ std::string c_area_lookup() {
         const int fn = find_export_index(kAreas[r - kArea0].key);
         if (fn < 0) continue;
         const Export& e = all[static_cast<std::size_t>(fn)];
-        const std::vector<std::string> types = c_param_types(e);
+        const std::vector<std::string>& types = e.param_types;
         std::string args;
         bool by_cell = false;
         for (std::size_t i = 0; i < e.params.size(); ++i) {
@@ -199,7 +190,7 @@ std::string read_back_code(std::size_t& results) {
                     "][64];\n    int i, k;\n    (void)a;\n    (void)i;\n    (void)k;\n";
     for (int fn : read_backs()) {
         const Export& e = exports()[static_cast<std::size_t>(fn)];
-        const std::vector<std::string> types = c_param_types(e);
+        const std::vector<std::string>& types = e.param_types;
         std::string args;
         c += "    memset(a, 0, sizeof a);\n";
         int arrays = 0;

@@ -95,7 +95,7 @@ const Built& built() {
                         #function,                                                               \
                         #family,                                                                 \
                         #result,                                                                 \
-                        #types,                                                                  \
+                        D5813_PARAM_TYPES_##member,                                              \
                         {},                                                                      \
                         [](const Api& a) { return a.member != nullptr; },                        \
                         [](const Side& s, const Arg* args) {                                     \

@@ -89,8 +89,8 @@ struct Export {
     const char* c_name;
     const char* function;  // a twin's names another row's C name
     const char* family;
-    const char* result;       // C type
-    const char* param_types;  // "(int32_t, double*)"
+    const char* result;                    // C type
+    std::vector<std::string> param_types;  // C type of each parameter, from the table
     std::vector<Param> params;
     bool (*present)(const Api&);
     Obs (*call)(const Side&, const Arg*);

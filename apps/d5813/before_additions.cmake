@@ -42,49 +42,20 @@ set_target_properties(d5813_before_additions PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${D5813_BEFORE_ADDITIONS_DIR}
   ARCHIVE_OUTPUT_DIRECTORY ${D5813_BEFORE_ADDITIONS_DIR})
 
-include(${PROJECT_SOURCE_DIR}/cmake/ExportTable.cmake)
-d5813_read_export_table(${D5813_DEF_FILE} _table)
-set(_original_c_names "")
-foreach(_row IN LISTS _table_ROWS)
-  string(REPLACE "|" ";" _f "${_row}")
-  list(GET _f 1 _c_name)
-  list(GET _f 3 _ordinal)
-  if(_ordinal LESS 80)
-    list(APPEND _original_c_names ${_c_name})
-  endif()
-endforeach()
-
 # D5813_BEFORE_ADDITIONS_MISSING: the names a lookup in this library misses,
 # as the program looks them up (decorated on Windows, C names elsewhere).
-set(D5813_BEFORE_ADDITIONS_MISSING "")
-foreach(_row IN LISTS _table_ROWS)
-  string(REPLACE "|" ";" _f "${_row}")
-  list(GET _f 0 _export)
-  list(GET _f 1 _c_name)
-  list(GET _f 3 _ordinal)
-  if(_ordinal LESS 80)
-    continue()
-  endif()
-  if(WIN32)
-    list(APPEND D5813_BEFORE_ADDITIONS_MISSING ${_export})
-  elseif(NOT _c_name IN_LIST _original_c_names)
-    list(APPEND D5813_BEFORE_ADDITIONS_MISSING ${_c_name})
-  endif()
-endforeach()
-
+# Its tables are made with the library's from the export table
+# (tools/export_table.py, before-additions/ in the generated directory).
 if(WIN32)
-  # The lines of ordinals 80 and up leave the table.
-  # The table the DLL links with (decorated on 32-bit, plain names on x64).
-  file(READ ${D5813_DLL_DEF_FILE} _def)
-  string(REGEX REPLACE "[ \t]*[A-Za-z_][^\n]*@(8[0-9]|9[0-9]|[1-9][0-9][0-9]+)([ \t]+NONAME)?[ \t]*\n" ""
-         _def "${_def}")
-  set(_def_file ${CMAKE_CURRENT_BINARY_DIR}/DATA5813-before-additions.def)
-  file(CONFIGURE OUTPUT ${_def_file} CONTENT "${_def}")
-  target_sources(d5813_before_additions PRIVATE ${_def_file})
+  set(D5813_BEFORE_ADDITIONS_MISSING ${D5813_BEFORE_ADDITIONS_MISSING_WIN32})
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    target_sources(d5813_before_additions PRIVATE ${D5813_GENERATED_DIR}/before-additions/x64/DATA5813.def)
+  else()
+    target_sources(d5813_before_additions PRIVATE ${D5813_GENERATED_DIR}/before-additions/DATA5813.def)
+  endif()
 else()
-  list(JOIN D5813_BEFORE_ADDITIONS_MISSING "; " _local)
-  set(_map ${CMAKE_CURRENT_BINARY_DIR}/DATA5813-before-additions.map)
-  file(CONFIGURE OUTPUT ${_map} CONTENT "{ global: *; local: ${_local}; };\n")
+  set(D5813_BEFORE_ADDITIONS_MISSING ${D5813_BEFORE_ADDITIONS_MISSING_ELF})
+  set(_map ${D5813_GENERATED_DIR}/before-additions/DATA5813.map)
   target_link_options(d5813_before_additions PRIVATE -Wl,--version-script=${_map})
   set_property(TARGET d5813_before_additions APPEND PROPERTY LINK_DEPENDS ${_map})
 endif()

@@ -1,6 +1,7 @@
 #include "record_fields.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "d5813/export_table.h"
@@ -9,9 +10,16 @@
 namespace d5813_capture {
 namespace {
 
-constexpr uint32_t kEventBase = 1024;  // entry k at 1024 + 152 k, k from 1
+// Event entry k (from 1) at kEventBase + 152 k: the record's eventtbl holds
+// entry 1 at its element 0.
+constexpr uint32_t kEventBase = offsetof(d5813_trace_record, eventtbl) - D5813_EVENT_ENTRY_SIZE;
 constexpr uint32_t kEventFirst = kEventBase + D5813_EVENT_ENTRY_SIZE;
 constexpr uint32_t kEventEnd = kEventBase + D5813_EVENT_ENTRY_SIZE * (D5813_MAX_EVENTS + 1);
+
+#define D5813_RECORD_FIELD(name, type)                                                    \
+    RecordField {                                                                         \
+#name, offsetof(d5813_trace_record, name), sizeof(d5813_trace_record::name), type \
+    }
 
 std::vector<RecordField> build() {
     std::vector<RecordField> f;
@@ -19,19 +27,30 @@ std::vector<RecordField> build() {
     f.push_back({#field, offset, bytes, bytes == 2 ? RecordField::kInt16 : RecordField::kInt32});
     D5813_FIELD_ACCESSORS(D5813_APP_FIELD)
 #undef D5813_APP_FIELD
-    // Fields without an accessor of their own in the table.
-    f.push_back({"linked_cond", 26714, 2, RecordField::kInt16});
-    f.push_back({"ior", 26720, 4, RecordField::kInt32});
-    f.push_back({"aut_eventsel", 26862, 2, RecordField::kInt16});
-    f.push_back({"sa_span", 27544, 4, RecordField::kInt32});
-    f.push_back({"sa_loss", 27548, 4, RecordField::kInt32});
-    f.push_back({"logdata", 27652, 4, RecordField::kAddress});
-    f.push_back({"lindata", 27656, 4, RecordField::kAddress});
-    f.push_back({"autodata", 27692, D5813_AUTODATA_SIZE, RecordField::kBlock});
+    // Fields the table names no accessor of: a field that gets one is the
+    // table's, and leaves this list by itself.
+    const RecordField others[] = {
+        D5813_RECORD_FIELD(linked_cond, RecordField::kInt16),
+        D5813_RECORD_FIELD(ior, RecordField::kInt32),
+        D5813_RECORD_FIELD(aut_eventsel, RecordField::kInt16),
+        D5813_RECORD_FIELD(sa_span, RecordField::kInt32),
+        D5813_RECORD_FIELD(sa_loss, RecordField::kInt32),
+        D5813_RECORD_FIELD(logdata, RecordField::kAddress),
+        D5813_RECORD_FIELD(lindata, RecordField::kAddress),
+        D5813_RECORD_FIELD(autodata, RecordField::kBlock),
+    };
+    for (const RecordField& o : others) {
+        const bool named = std::any_of(f.begin(), f.end(), [&](const RecordField& t) {
+            return t.name == o.name || t.offset == o.offset;
+        });
+        if (!named) f.push_back(o);
+    }
     std::sort(f.begin(), f.end(),
               [](const RecordField& a, const RecordField& b) { return a.offset < b.offset; });
     return f;
 }
+
+#undef D5813_RECORD_FIELD
 
 int64_t load_signed(const std::vector<uint8_t>& r, uint32_t offset, uint32_t bytes) {
     if (bytes == 2) {

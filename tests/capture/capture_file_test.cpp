@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <set>
+#include <string>
 
+#include "d5813/export_table.h"
+#include "record_fields.h"
 #include "session.h"
 #include "value_text.h"
 
@@ -244,3 +249,25 @@ TEST(CaptureFile, TextThatIsNotUtf8IsShownEscaped) {
 }
 
 }  // namespace
+
+// Every field of the record is named once: the table's accessor fields with
+// the table's offsets, and the others without overlapping them (a field
+// that gets an accessor is not named a second time).
+TEST(RecordFields, EachFieldOnceAndTheTablesOwnOffsets) {
+    const std::vector<d5813_capture::RecordField>& fields = d5813_capture::record_fields();
+    for (std::size_t i = 1; i < fields.size(); ++i) {
+        EXPECT_LE(fields[i - 1].offset + fields[i - 1].bytes, fields[i].offset)
+            << fields[i - 1].name << " overlaps " << fields[i].name;
+    }
+    std::set<std::string> names;
+    for (const auto& f : fields) EXPECT_TRUE(names.insert(f.name).second) << f.name << " twice";
+#define D5813_TEST_FIELD(key, field, at, width, linked)                           \
+    EXPECT_EQ(1, std::count_if(fields.begin(), fields.end(),                      \
+                               [](const auto& f) {                                \
+                                   return f.name == #field && f.offset == (at) && \
+                                          f.bytes == (width);                     \
+                               }))                                                \
+        << #key;
+    D5813_FIELD_ACCESSORS(D5813_TEST_FIELD)
+#undef D5813_TEST_FIELD
+}

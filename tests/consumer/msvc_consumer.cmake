@@ -8,13 +8,13 @@
 # and the C run-time start-up and the system import libraries, in the short
 # import format as the SDK's are, come from tests/consumer/msvc.
 # MACHINE x64 builds them for x86_64-pc-windows-msvc against the x64 tree.
-# With EXPORT_TABLE (src/exports.table) and EXPORT_TABLE_CMAKE
-# (cmake/ExportTable.cmake) it builds seh_host.exe too, the host that guards
+# With SEH_CASES (seh_cases.h, made from the export table by
+# tools/export_table.py) it builds seh_host.exe too, the host that guards
 # every export taking a pointer with __try/__except (msvc/seh_host.c), and
 # def_host.exe, host.c linked against an import library made from
 # lib/DATA5813-msvc.def.
 #   PREFIX OUT EXAMPLES STANDIN CLANG LLD_LINK DLLTOOL WINDOWS_H [MACHINE]
-#   [EXPORT_TABLE EXPORT_TABLE_CMAKE]
+#   [SEH_CASES]
 if(MACHINE STREQUAL "x64")
   set(_target x86_64-pc-windows-msvc)
   set(_dlltool_machine i386:x86-64)
@@ -57,7 +57,7 @@ foreach(_host host bind_by_name)
 endforeach()
 run("${LLD_LINK}" /out:host.exe host.obj crt0.obj "${PREFIX}/lib/DATA5813.lib" msvcrt.lib)
 run("${LLD_LINK}" /out:bind_by_name.exe bind_by_name.obj crt0.obj kernel32.lib msvcrt.lib)
-if(EXPORT_TABLE)
+if(SEH_CASES)
   # A host's own import library, made from the package's DATA5813-msvc.def as
   # `lib /def:` makes it.
   if(MACHINE STREQUAL "x64")
@@ -67,8 +67,7 @@ if(EXPORT_TABLE)
   endif()
   run("${LLD_LINK}" "/def:${PREFIX}/lib/DATA5813-msvc.def" /machine:${_machine} /out:own.lib)
   run("${LLD_LINK}" /out:def_host.exe host.obj crt0.obj own.lib msvcrt.lib)
-  include("${STANDIN}/seh_cases.cmake")
-  d5813_write_seh_cases("${EXPORT_TABLE}" "${EXPORT_TABLE_CMAKE}" "${OUT}/seh_cases.h")
+  configure_file("${SEH_CASES}" "${OUT}/seh_cases.h" COPYONLY)
   run("${CLANG}" ${_cflags} -I "${OUT}" -c "${STANDIN}/seh_host.c" -o seh_host.obj)
   run("${LLD_LINK}" /out:seh_host.exe seh_host.obj crt0.obj "${PREFIX}/lib/DATA5813.lib"
       kernel32.lib msvcrt.lib)

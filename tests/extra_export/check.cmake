@@ -17,14 +17,18 @@ if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "build with the extra export failed:\n${_out}")
 endif()
 
-# The export is in the module-definition file and in the library.
-file(STRINGS ${BUILD}/generated/DATA5813.def _def REGEX "_${_probe}@4 = ${_probe}@4 @84")
+# The export is in the module-definition file, at the next free ordinal:
+# the last line, after every row of the table.
+file(STRINGS ${BUILD}/generated/DATA5813.def _lines REGEX "^    _.* @[0-9]+$")
+list(LENGTH _lines _count)
+file(STRINGS ${BUILD}/generated/DATA5813.def _def REGEX "^    _${_probe}@4 = ${_probe}@4 @${_count}$")
 if(NOT _def)
-  message(FATAL_ERROR "the generated DATA5813.def has no line for ${_probe}")
+  message(FATAL_ERROR "the generated DATA5813.def has no line for ${_probe} at ordinal ${_count}, "
+                      "the next free one")
 endif()
 file(GLOB _so ${BUILD}/src/libDATA5813.so)
-execute_process(COMMAND ${PYTHON} ${SOURCE}/tools/check_exports.py so --def ${BUILD}/generated/DATA5813.def
-                        --so ${_so} RESULT_VARIABLE _rc OUTPUT_VARIABLE _out)
+execute_process(COMMAND ${PYTHON} ${SOURCE}/tools/check_exports.py so --extra --so ${_so}
+                        RESULT_VARIABLE _rc OUTPUT_VARIABLE _out)
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "the library's exports differ from the table:\n${_out}")
 endif()
