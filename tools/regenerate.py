@@ -20,6 +20,10 @@ GENERATORS = [
     "tools/gen_vectors.py",    # conformance/vectors/
     "fuzz/make_corpus.py",     # fuzz/corpus/
     "tools/gen_docs.py",       # the table of additions, docs/json.md's export count
+    "tools/gen_python.py",     # python/data5813/_table.py
+    "tools/gen_decade_vectors.py",  # conformance/vectors/graph_scale_{decades,edges,halves}.inc
+    "tools/gen_top_vectors.py",     # conformance/vectors/graph_scale_top.inc
+    "tools/gen_bench_pow10.py",     # bench/reference/pow10.inc
 ]
 
 
