@@ -18,7 +18,10 @@ import os
 import sys
 from fractions import Fraction
 
-OUT = os.path.join("bench", "reference", "pow10.inc")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import generated  # noqa: E402
+
+OUT = "bench/reference/pow10.inc"
 K_MIN, K_MAX = -324, 309
 
 
@@ -49,18 +52,13 @@ def render():
     return "\n".join(lines) + "\n"
 
 
-def main():
-    text = render()
-    if "--check" in sys.argv[1:]:
-        with open(OUT) as f:
-            if f.read() != text:
-                print("%s is out of date: run tools/gen_bench_pow10.py" % OUT)
-                return 1
-        return 0
-    with open(OUT, "w") as f:
-        f.write(text)
-    return 0
+def build_files():
+    return {OUT: render()}
+
+
+def main(argv):
+    return generated.main("gen_bench_pow10", build_files, argv, description=__doc__.splitlines()[0])
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv[1:]))

@@ -16,9 +16,9 @@ Usage, from the repository root:
                                          file on disk differs
 """
 
-import argparse
 import ctypes
 import os
+import pathlib
 import pprint
 import re
 import sys
@@ -26,6 +26,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import export_table  # noqa: E402
 import gen_bindings  # noqa: E402
+import generated  # noqa: E402
 
 REPO_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT_FILE = os.path.join(REPO_ROOT, "python", "data5813", "_table.py")
@@ -135,27 +136,18 @@ def check_structures(source, text, structs):
                 raise ValueError(f"{NAMES[s.name]}.{mb.name} is not at {mb.offset}")
 
 
+def build_files():
+    # By its path from the root where it is there (a test points OUT_FILE elsewhere).
+    path = pathlib.Path(OUT_FILE).resolve()
+    try:
+        path = path.relative_to(generated.ROOT)
+    except ValueError:
+        pass
+    return {path.as_posix(): generate()}
+
+
 def main(argv):
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--check", action="store_true",
-                    help="compare with the file on disk instead of writing")
-    args = ap.parse_args(argv)
-    source = generate()
-    rel = os.path.relpath(OUT_FILE, REPO_ROOT)
-    if args.check:
-        try:
-            with open(OUT_FILE, encoding="utf-8", newline="") as f:
-                on_disk = f.read()
-        except OSError:
-            on_disk = None
-        if on_disk != source:
-            print(f"gen_python: {rel} is out of date; run `{REGENERATE}`", file=sys.stderr)
-            return 1
-        return 0
-    with open(OUT_FILE, "w", encoding="utf-8", newline="") as f:
-        f.write(source)
-    print(f"{rel}: {source.count(chr(10))} lines")
-    return 0
+    return generated.main("gen_python", build_files, argv, description=__doc__.splitlines()[0])
 
 
 if __name__ == "__main__":

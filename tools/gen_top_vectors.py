@@ -26,9 +26,9 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from graph_scale_model import Excluded, bits, graph_scale_robust  # noqa: E402
+import generated  # noqa: E402
 
-VECTORS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "conformance", "vectors")
-OUT = os.path.join(VECTORS, "graph_scale_top.inc")
+OUT = "conformance/vectors/graph_scale_top.inc"
 SEED = 5813
 PER_KIND = 48
 
@@ -108,23 +108,12 @@ def text():
     return "".join(lines)
 
 
+def build_files():
+    return {OUT: text()}
+
+
 def main(argv):
-    new = text()
-    if "--check" in argv:
-        try:
-            with open(OUT, encoding="ascii", newline="") as f:
-                current = f.read() == new
-        except OSError:
-            current = False
-        if not current:
-            print("gen_top_vectors: conformance/vectors/graph_scale_top.inc is out of date",
-                  file=sys.stderr)
-            return 1
-        return 0
-    with open(OUT, "w", encoding="ascii", newline="") as f:
-        f.write(new)
-    print("conformance/vectors/graph_scale_top.inc: %d rows" % new.count("\n{"))
-    return 0
+    return generated.main("gen_top_vectors", build_files, argv, description=__doc__.splitlines()[0])
 
 
 if __name__ == "__main__":

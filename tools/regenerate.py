@@ -21,9 +21,9 @@ GENERATORS = [
     "fuzz/make_corpus.py",     # fuzz/corpus/
     "tools/gen_docs.py",       # the table of additions, docs/json.md's export count
     "tools/gen_python.py",     # python/data5813/_table.py
-    "tools/gen_bench_pow10.py",     # bench/reference's powers of ten
-    "tools/gen_decade_vectors.py",  # the graph scale's decade vectors
-    "tools/gen_top_vectors.py",     # the graph scale's top vectors
+    "tools/gen_decade_vectors.py",  # conformance/vectors/graph_scale_{decades,edges,halves}.inc
+    "tools/gen_top_vectors.py",     # conformance/vectors/graph_scale_top.inc
+    "tools/gen_bench_pow10.py",     # bench/reference/pow10.inc
 ]
 
 

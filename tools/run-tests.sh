@@ -100,13 +100,7 @@ step "clang-format"
 git ls-files '*.h' '*.c' '*.cpp' | xargs clang-format --dry-run --Werror
 
 step "independent vectors and the bindings are current"
-python3 tools/gen_vectors.py --check
-python3 tools/gen_bench_pow10.py --check
-python3 fuzz/make_corpus.py --check
-python3 tools/gen_bindings.py --check
-python3 tools/gen_python.py --check
-python3 tools/gen_decade_vectors.py --check
-python3 tools/gen_top_vectors.py --check
+python3 tools/regenerate.py --check
 
 # Each build's tests replay the captures that the builds before it made (the
 # wine ones on Linux, the native one under wine): none has run yet.

@@ -144,7 +144,7 @@ def test_generator_refuses_a_stale_module_and_a_wrong_layout(work, capsys):
         with open(gen_python.OUT_FILE, "w", encoding="utf-8") as f:
             f.write(stale)
         assert gen_python.main(["--check"]) == 1
-        assert "run `python3 tools/gen_python.py`" in capsys.readouterr().err
+        assert "_table.py is out of date; run python3 tools/regenerate.py" in capsys.readouterr().err
     finally:
         os.remove(gen_python.OUT_FILE)
         gen_python.OUT_FILE = saved
