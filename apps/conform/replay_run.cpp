@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "catalogue/catalogue.h"
@@ -16,6 +17,7 @@
 #include "replay.h"
 #include "replay_load.h"
 #include "replay_memory.h"
+#include "replay_stepper.h"
 #include "replay_text.h"
 #include "rows.h"
 #include "value_text.h"
@@ -64,71 +66,83 @@ std::string element_text(const std::string& type, const unsigned char* p, std::s
     return s;
 }
 
+}  // namespace
+
 class Replayer {
 public:
-    Replayer(const Capture& c, Side& s) : cap(c), side(s) {
+    explicit Replayer(Side& s) : side(s) {
         for (const RowInfo& row : rows())
             index_of[row.ordinal] = find_export_index(row.key.c_str());
     }
 
     // The number of calls run, or -1 after a divergence (reported).
-    long run() {
-        bool prologue = true;
-        long ran = 0;
-        std::size_t skipped_notes = 0;
-        for (const Frame& f : cap.frames) {
-            if (f.type == kFrameImage) {
-                const Image& im = cap.images[f.index];
-                // An area the capture knows before any call of it hands it
-                // out (the search work areas of d_SearworkCopy5813).
-                if (!prologue) find_areas(im.kind);
-                const std::vector<std::string> found = memory.image(im, !prologue);
-                if (!found.empty()) {
-                    const std::size_t next = next_call(f);
-                    diverge(next,
-                            {"before the call, " + replay_region_name(im.kind, im.index) +
-                             " as the library holds it differs from the capture's image:"},
-                            found);
-                    return -1;
-                }
-                continue;
-            }
-            if (f.type == kFrameRelease) {
-                memory.release(cap.releases[f.index]);
-                continue;
-            }
-            if (f.type != kFrameCall) continue;
-            const Call& c = cap.calls[f.index];
-            const bool setup = (c.flags & kCallSetup) != 0;
-            if (prologue && !setup) {
-                // The range begins: the library's state is set; its areas
-                // get the memory as the range's first call found it.
-                prologue = false;
-                find_areas(0);
-                memory.write_all();
-            }
-            if (c.flags & (kCallNoLibrary | kCallUnresolved | kCallTruncated)) {
-                memory.write(c.host);
-                memory.write(c.library);
-                ++skipped;
-                if (skipped_notes++ < 3) {
-                    report_line("note " + channel_field("call " + std::to_string(c.sequence) +
-                                                        " (" + replay_call_text(c) +
-                                                        ") skipped: " + skip_reason(c.flags)));
-                }
-                continue;
-            }
-            if (!call(f.index, c, setup)) return -1;
-            if (setup) {
-                ++setups;
-            } else {
-                ++ran;
-            }
+    long run(const Capture& c) {
+        for (const Frame& f : c.frames) {
+            if (!step(c, f)) return -1;
         }
-        return ran;
+        return static_cast<long>(ran);
     }
 
-    std::size_t skipped = 0, setups = 0;
+    // One frame of the capture; false after a divergence (reported).
+    bool step(const Capture& c_, const Frame& f) {
+        cap_ = &c_;
+        const Capture& cap = c_;
+        if (f.type == kFrameImage) {
+            const Image& im = cap.images[f.index];
+            // An area the capture knows before any call of it hands it
+            // out (the search work areas of d_SearworkCopy5813).
+            if (!prologue) find_areas(im.kind);
+            const std::vector<std::string> found = memory.image(im, !prologue);
+            if (!found.empty()) {
+                const std::size_t next = next_call(f);
+                diverge(next,
+                        {"before the call, " + replay_region_name(im.kind, im.index) +
+                         " as the library holds it differs from the capture's image:"},
+                        found);
+                return false;
+            }
+            return true;
+        }
+        if (f.type == kFrameRelease) {
+            memory.release(cap.releases[f.index]);
+            return true;
+        }
+        if (f.type != kFrameCall) return true;
+        const Call& c = cap.calls[f.index];
+        const bool setup = (c.flags & kCallSetup) != 0;
+        if (prologue && !setup) {
+            // The range begins: the library's state is set; its areas
+            // get the memory as the range's first call found it.
+            prologue = false;
+            find_areas(0);
+            memory.write_all();
+        }
+        if (c.flags & (kCallNoLibrary | kCallUnresolved | kCallTruncated)) {
+            memory.write(c.host);
+            memory.write(c.library);
+            ++skipped;
+            if (skipped_notes++ < 3) {
+                report_line("note " + channel_field("call " + std::to_string(c.sequence) + " (" +
+                                                    replay_call_text(c) +
+                                                    ") skipped: " + skip_reason(c.flags)));
+            }
+            return true;
+        }
+        if (!call(f.index, c, setup)) return false;
+        if (setup) {
+            ++setups;
+        } else {
+            ++ran;
+        }
+        return true;
+    }
+
+    // Divergences and the call in progress by sequence number ("call SEQ",
+    // "at SEQ THREAD TEXT" then "diff SEQ TEXT"), with threads numbered as
+    // `thread` says: a follower's, whose capture is a window of the file.
+    std::function<int(uint32_t)> thread;
+
+    uint64_t ran = 0, skipped = 0, setups = 0;
 
 private:
     static std::string skip_reason(uint8_t flags) {
@@ -138,6 +152,7 @@ private:
     }
 
     std::size_t next_call(const Frame& from) const {
+        const Capture& cap = *cap_;
         for (const Frame* f = &from; f != cap.frames.data() + cap.frames.size(); ++f) {
             if (f->type == kFrameCall) return f->index;
         }
@@ -146,10 +161,21 @@ private:
 
     void diverge(std::size_t index, const std::vector<std::string>& head,
                  const std::vector<std::string>& lines) {
-        for (const std::string& l : head)
-            report_line("diff " + std::to_string(index) + " " + channel_field(l));
-        for (const std::string& l : lines)
-            report_line("diff " + std::to_string(index) + " " + channel_field(l));
+        std::string at = std::to_string(index);
+        if (thread) {
+            const Capture& cap = *cap_;
+            if (index < cap.calls.size()) {
+                const Call& c = cap.calls[index];
+                at = std::to_string(c.sequence);
+                report_line("at " + at + " " + std::to_string(thread(c.thread)) + " " +
+                            channel_field(replay_call_text(c)));
+            } else {
+                at = "0";
+                report_line("at 0 0 -");
+            }
+        }
+        for (const std::string& l : head) report_line("diff " + at + " " + channel_field(l));
+        for (const std::string& l : lines) report_line("diff " + at + " " + channel_field(l));
     }
 
     // Library areas the capture has images of before a call of the range
@@ -194,7 +220,10 @@ private:
             if (in && v.ref.kind == kRegionHost) p = build_array(c, i, *in, arrays);
             args[i] = {kRaw, static_cast<uint64_t>(p)};
         }
-        report_line("call " + std::to_string(index));
+        if (!thread)
+            report_line("call " + std::to_string(index));
+        else if (!setup)
+            report_line("call " + std::to_string(c.sequence));
         // The memory as the previous call left it: what changed since was
         // changed outside any call.
         std::vector<std::string> found;
@@ -418,13 +447,23 @@ private:
         }
     }
 
-    const Capture& cap;
+    const Capture* cap_ = nullptr;
     Side& side;
     ReplayMemory memory;
     std::map<int, int> index_of;
+    bool prologue = true;
+    std::size_t skipped_notes = 0;
 };
 
-}  // namespace
+ReplayStepper::ReplayStepper(Side& side, std::function<int(uint32_t)> thread)
+    : impl_(std::make_unique<Replayer>(side)) {
+    impl_->thread = std::move(thread);
+}
+ReplayStepper::~ReplayStepper() = default;
+bool ReplayStepper::step(const Capture& cap, const Frame& frame) { return impl_->step(cap, frame); }
+uint64_t ReplayStepper::ran() const { return impl_->ran; }
+uint64_t ReplayStepper::skipped() const { return impl_->skipped; }
+uint64_t ReplayStepper::setups() const { return impl_->setups; }
 
 int run_replay_child(const ReplayOptions& o) {
     quiet_faults();
@@ -446,8 +485,8 @@ int run_replay_child(const ReplayOptions& o) {
     }
     bind(side.library, side.api);
     report_line("loaded");
-    Replayer replayer(loaded.capture, side);
-    const long ran = replayer.run();
+    Replayer replayer(side);
+    const long ran = replayer.run(loaded.capture);
     std::fflush(stdout);
     std::fflush(stderr);
     if (ran < 0) return 1;
