@@ -115,6 +115,7 @@ public:
             if (!r.torn.empty()) torn_ = r.torn;
             if (r.diverged) {
                 diverged_ = true;
+                segment_diverged_ = true;
                 ++divergences_;
                 if (!o_.keep_going || r.at + 1 <= first_) break;
                 first_ = r.at + 1;
@@ -132,19 +133,35 @@ public:
                         file_.c_str(), r.next_name.c_str(), want.c_str());
                     break;
                 }
-                if (o_.remove_replayed && !remove_file(file_))
-                    std::printf("note: %s could not be removed\n", file_.c_str());
+                remove_replayed();
                 file_ = next;
                 first_ = 0;
                 continue;
             }
-            if (r.session) session_calls_ = r.session_calls, session_ = true;
+            if (r.session) {
+                session_calls_ = r.session_calls;
+                session_ = true;
+                // The session's end: its last segment is written whole.
+                remove_replayed();
+            }
             break;
         }
         return summary();
     }
 
 private:
+    // A segment every call of which was compared, and none diverged (one
+    // that did is kept for its reproducer).
+    void remove_replayed() {
+        const bool keep = segment_diverged_;
+        segment_diverged_ = false;
+        if (!o_.remove_replayed || keep) return;
+        if (remove_file(file_))
+            std::printf("removed %s: every call in it agrees\n", file_.c_str());
+        else
+            std::printf("note: %s could not be removed\n", file_.c_str());
+    }
+
     std::vector<std::string> args() const {
         std::vector<std::string> a{"--replay-child", file_, "--library", o_.library, "--stream"};
         if (o_.follow) {
@@ -349,7 +366,7 @@ private:
     std::string file_;
     uint64_t first_;
     uint64_t compared_ = 0, skipped_ = 0, divergences_ = 0, session_calls_ = 0;
-    bool diverged_ = false, session_ = false;
+    bool diverged_ = false, session_ = false, segment_diverged_ = false;
     std::string torn_, output_;
     std::map<std::pair<std::string, std::string>, Group> groups_;
     int write_failed_ = 0;
