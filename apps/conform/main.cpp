@@ -451,6 +451,7 @@ int run(int argc, char** argv, bool& child_run) {
         r.keep_going = keep_going;
         r.remove_replayed = remove_replayed;
         r.idle = idle;
+        r.shared = shared;
         if (!calls_text.empty() && !parse_call_range(calls_text, r.first, r.last))
             return usage("--calls needs a range of calls: A-B, A- or N (from 1)");
         if (replay_child) return stream ? run_follow_child(r) : run_replay_child(r);

@@ -21,7 +21,7 @@ struct ReplayOptions {
     // --idle: with no writer this program can look for (a capture of
     // another system), the seconds without growth that end a follow.
     double idle = 30.0;
-    bool stream_child = false;  // the child of run_follow
+    std::string shared;  // the child of run_follow: its progress cell (--shared)
 };
 
 // Parses "A-B", "A-" or "N"; false for anything else.

@@ -85,8 +85,16 @@ std::FILE* open_read(const std::string& path) {
 
 class Follower {
 public:
-    Follower(const ReplayOptions& o, Side& side)
-        : o_(o), stepper_(side, [this](uint32_t t) { return thread_number(t); }) {
+    Follower(const ReplayOptions& o, Side& side, FollowProgress* progress)
+        : o_(o),
+          stepper_(
+              side, [this](uint32_t t) { return thread_number(t); },
+              progress ? std::function<void(uint64_t)>([progress](uint64_t seq) {
+                  progress->sequence = seq;
+                  progress->compared = progress->compared + 1;
+                  progress->calls = progress->calls + 1;
+              })
+                       : nullptr) {
         seeking_ = o.first > 1;
     }
     ~Follower() {
@@ -394,8 +402,12 @@ int run_follow_child(const ReplayOptions& o) {
         return kCannotLoad;
     }
     bind(side.library, side.api);
+    SharedMemory memory;
+    FollowProgress* progress = nullptr;
+    if (!o.shared.empty() && memory.open(o.shared, sizeof(FollowProgress)))
+        progress = static_cast<FollowProgress*>(memory.data());
     report_line("loaded");
-    Follower follower(o, side);
+    Follower follower(o, side, progress);
     const int status = follower.run();
     std::fflush(stdout);
     std::fflush(stderr);

@@ -230,7 +230,18 @@ private:
         io.on_output = [&](const char* data, std::size_t n) {
             if (output_.size() < 4096) output_.append(data, std::min(n, 4096 - output_.size()));
         };
+        SharedMemory memory;
+        FollowProgress* cell = nullptr;
+        if (memory.create(sizeof(FollowProgress))) {
+            cell = static_cast<FollowProgress*>(memory.data());
+            io.shared = &memory;
+            io.counter = &cell->calls;
+        }
         const ChildExit exit = run_child(args(), o_.timeout, io);
+        if (cell && cell->compared > 0) {
+            r.compared += cell->compared;
+            r.in_call = cell->sequence;
+        }
         if (!r.error.empty() || !r.bad.empty() || !r.loaded) return r;
         if (!r.diverged && !r.ended && r.in_call > 0) {
             // Ended inside a call, or hung in it: that call diverges.

@@ -141,6 +141,8 @@ public:
     // "at SEQ THREAD TEXT" then "diff SEQ TEXT"), with threads numbered as
     // `thread` says: a follower's, whose capture is a window of the file.
     std::function<int(uint32_t)> thread;
+    // With thread: said of each call compared in place of its line.
+    std::function<void(uint64_t)> on_call;
 
     uint64_t ran = 0, skipped = 0, setups = 0;
 
@@ -222,6 +224,8 @@ private:
         }
         if (!thread)
             report_line("call " + std::to_string(index));
+        else if (!setup && on_call)
+            on_call(c.sequence);
         else if (!setup)
             report_line("call " + std::to_string(c.sequence));
         // The memory as the previous call left it: what changed since was
@@ -455,9 +459,11 @@ private:
     std::size_t skipped_notes = 0;
 };
 
-ReplayStepper::ReplayStepper(Side& side, std::function<int(uint32_t)> thread)
+ReplayStepper::ReplayStepper(Side& side, std::function<int(uint32_t)> thread,
+                             std::function<void(uint64_t)> on_call)
     : impl_(std::make_unique<Replayer>(side)) {
     impl_->thread = std::move(thread);
+    impl_->on_call = std::move(on_call);
 }
 ReplayStepper::~ReplayStepper() = default;
 bool ReplayStepper::step(const Capture& cap, const Frame& frame) { return impl_->step(cap, frame); }

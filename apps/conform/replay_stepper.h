@@ -15,8 +15,10 @@ class Replayer;
 
 class ReplayStepper {
 public:
-    // Reports by sequence number, the threads numbered as `thread` says.
-    ReplayStepper(Side& side, std::function<int(uint32_t)> thread);
+    // Reports by sequence number, the threads numbered as `thread` says;
+    // on_call, when set, is told of each call compared before it runs.
+    ReplayStepper(Side& side, std::function<int(uint32_t)> thread,
+                  std::function<void(uint64_t)> on_call = nullptr);
     ~ReplayStepper();
     ReplayStepper(const ReplayStepper&) = delete;
     ReplayStepper& operator=(const ReplayStepper&) = delete;
