@@ -153,11 +153,13 @@ private:
 
     std::size_t read_more() {
         // Bytes before the frame being read are done with.
-        if (at_ > (1u << 20) && !seeking_) {
-            buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(at_));
-            base_ += at_;
-            held_ -= held_ == kNone ? 0 : at_;
-            at_ = 0;
+        // (A call waiting for its return frame stays.)
+        const std::size_t done = held_ == kNone ? at_ : held_;
+        if (done > (1u << 20) && !seeking_) {
+            buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(done));
+            base_ += done;
+            at_ -= done;
+            if (held_ != kNone) held_ -= done;
         }
         std::clearerr(file_);
         std::size_t total = 0;
