@@ -23,7 +23,9 @@
 
 #include "catalogue/wide_text.h"
 #else
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #endif
@@ -75,13 +77,57 @@ Writer writer_state(const Header& h) {
 #endif
 }
 
-std::FILE* open_read(const std::string& path) {
+// A file read as it grows, with the system's own reads: no stream buffer
+// that remembers an end of file.
+class Tail {
+public:
+    ~Tail() {
 #if defined(_WIN32)
-    return _wfopen(wide_from_utf8(path).c_str(), L"rb");
+        if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
 #else
-    return std::fopen(path.c_str(), "rb");
+        if (fd_ >= 0) close(fd_);
 #endif
-}
+    }
+    bool open(const std::string& path) {
+#if defined(_WIN32)
+        h_ = CreateFileW(wide_from_utf8(path).c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return h_ != INVALID_HANDLE_VALUE;
+#else
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        return fd_ >= 0;
+#endif
+    }
+    bool is_open() const {
+#if defined(_WIN32)
+        return h_ != INVALID_HANDLE_VALUE;
+#else
+        return fd_ >= 0;
+#endif
+    }
+    // What the file holds past what was read; 0 at its end.
+    std::size_t read(uint8_t* to, std::size_t n) {
+#if defined(_WIN32)
+        DWORD got = 0;
+        if (!ReadFile(h_, to, static_cast<DWORD>(n), &got, nullptr)) return 0;
+        return got;
+#else
+        for (;;) {
+            const ssize_t got = ::read(fd_, to, n);
+            if (got < 0 && errno == EINTR) continue;
+            return got > 0 ? static_cast<std::size_t>(got) : 0;
+        }
+#endif
+    }
+
+private:
+#if defined(_WIN32)
+    HANDLE h_ = INVALID_HANDLE_VALUE;
+#else
+    int fd_ = -1;
+#endif
+};
 
 class Follower {
 public:
@@ -97,16 +143,11 @@ public:
                        : nullptr) {
         seeking_ = o.first > 1;
     }
-    ~Follower() {
-        if (file_) std::fclose(file_);
-    }
 
     int run() {
         auto last_growth = Clock::now(), last_line = Clock::now();
         bool gone_once = false;
-        while (!file_) {
-            file_ = open_read(o_.capture);
-            if (file_) break;
+        while (!file_.open(o_.capture)) {
             if (!o_.follow) return bad("cannot be read");
             keep_alive(last_line);
             std::this_thread::sleep_for(kPoll);
@@ -161,12 +202,14 @@ private:
             at_ -= done;
             if (held_ != kNone) held_ -= done;
         }
-        std::clearerr(file_);
         std::size_t total = 0;
-        uint8_t chunk[1 << 16];
-        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file_)) > 0;) {
-            buf_.insert(buf_.end(), chunk, chunk + n);
+        for (;;) {
+            const std::size_t was = buf_.size();
+            buf_.resize(was + (1 << 16));
+            const std::size_t n = file_.read(buf_.data() + was, 1 << 16);
+            buf_.resize(was + n);
             total += n;
+            if (n == 0 || total >= (16u << 20)) break;
         }
         return total;
     }
@@ -376,7 +419,7 @@ private:
 
     const ReplayOptions& o_;
     ReplayStepper stepper_;
-    std::FILE* file_ = nullptr;
+    Tail file_;
     Bytes buf_;                 // the file from base_ on
     uint64_t base_ = 0;         // the offset of buf_[0] in the file
     std::size_t at_ = 0;        // the next frame, in buf_
