@@ -5,6 +5,7 @@
 // ran N calls without a divergence.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -21,6 +22,11 @@
 #include "replay_text.h"
 #include "rows.h"
 #include "value_text.h"
+
+#if defined(__linux__)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace d5813_conform {
 namespace {
@@ -65,6 +71,78 @@ std::string element_text(const std::string& type, const unsigned char* p, std::s
     }
     return s;
 }
+
+// The caller arrays' allocations, kept from call to call: an allocation of
+// its own against an inaccessible page costs a mapping and its page faults
+// a call. Between calls a block is inaccessible, as one unmapped is, so a
+// library that writes through an array it kept still faults.
+// Whether this process runs one thread (as far as can be told cheaply: on
+// Linux; elsewhere never said).
+bool single_threaded() {
+#if defined(__linux__)
+    static const int fd = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char text[1024];
+    const ssize_t n = pread(fd, text, sizeof text - 1, 0);
+    if (n <= 0) return false;
+    text[n] = '\0';
+    // Field 20, num_threads, counted from the end of the name in parentheses.
+    const char* p = std::strrchr(text, ')');
+    for (int field = 2; p && field < 20; ++field) p = std::strchr(p + 1, ' ');
+    return p && std::strtol(p + 1, nullptr, 10) == 1;
+#else
+    return false;
+#endif
+}
+
+class BlockPool {
+public:
+    std::shared_ptr<GuardedBlock> take(std::size_t bytes) {
+        std::vector<std::shared_ptr<GuardedBlock>>& free = free_[bytes];
+        if (free.empty()) return std::make_shared<GuardedBlock>(bytes, Guard::after);
+        std::shared_ptr<GuardedBlock> b = std::move(free.back());
+        free.pop_back();
+        access(*b, true);
+        std::memset(b->data(), 0, bytes);
+        return b;
+    }
+    // Gives the call's blocks back when it ends.
+    class Lease {
+    public:
+        Lease(BlockPool& pool, std::vector<HostArray>& arrays) : pool_(pool), arrays_(arrays) {}
+        ~Lease() {
+            for (HostArray& a : arrays_) {
+                if (a.block && a.block.use_count() == 1) pool_.give(std::move(a.block));
+                a.block.reset();
+            }
+        }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+
+    private:
+        BlockPool& pool_;
+        std::vector<HostArray>& arrays_;
+    };
+
+private:
+    static constexpr std::size_t kKept = 8;  // of each size
+    void give(std::shared_ptr<GuardedBlock> b) {
+        std::vector<std::shared_ptr<GuardedBlock>>& free = free_[b->size()];
+        if (free.size() >= kKept) return;
+        access(*b, false);
+        free.push_back(std::move(b));
+    }
+    // The block's pages: from the start of the first (its data ends at the
+    // guard page).
+    static void access(GuardedBlock& b, bool accessible) {
+        const std::size_t page = d5813_test::page_size();
+        auto* data = static_cast<unsigned char*>(b.data());
+        unsigned char* first = data - reinterpret_cast<uintptr_t>(data) % page;
+        d5813_test::set_page_access(first, static_cast<std::size_t>(data + b.size() - first),
+                                    accessible);
+    }
+    std::map<std::size_t, std::vector<std::shared_ptr<GuardedBlock>>> free_;
+};
 
 }  // namespace
 
@@ -208,6 +286,7 @@ private:
         const Export& e = exports()[static_cast<std::size_t>(fn)];
         std::array<Arg, kMaxParams> args{};
         std::vector<HostArray> arrays(c.arguments.size());
+        const BlockPool::Lease lease(blocks, arrays);
         for (std::size_t i = 0; i < c.arguments.size() && i < args.size(); ++i) {
             const Value& v = c.arguments[i];
             if (v.kind != kValuePointer) {
@@ -231,7 +310,12 @@ private:
         // The memory as the previous call left it: what changed since was
         // changed outside any call.
         std::vector<std::string> found;
-        if (!setup) found = memory.changed_between(c.sequence, kMaxLines);
+        // Nothing can have changed since the previous call left the memory
+        // as the model has it, when no thread of the library was left to
+        // change it: that comparison again would cost a call's time.
+        const bool quiet = quiet_since_;
+        quiet_since_ = false;
+        if (!setup && !quiet) found = memory.changed_between(c.sequence, kMaxLines);
         if (!found.empty()) return report(index, found);
         const Obs got = e.call(side, args.data());
         const std::string stack = take_stack_fault();
@@ -261,6 +345,7 @@ private:
             std::vector<std::string> outside = memory.changed_after(c.sequence, kMaxLines);
             if (!outside.empty()) differs = std::move(outside);
         }
+        quiet_since_ = differs.empty() && found.empty() && single_threaded();
         for (std::string& line : differs) found.push_back(std::move(line));
         return report(index, found);
     }
@@ -329,7 +414,7 @@ private:
                                                                           built.block->data()));
             }
             if (!block) {
-                block = std::make_shared<GuardedBlock>(hi > lo ? hi - lo : 1, Guard::after);
+                block = blocks.take(hi > lo ? hi - lo : 1);
                 for (const ArrayIn& other : c.in) {
                     uint64_t s0, e0;
                     if (other.argument >= c.arguments.size() || other.bytes.empty() ||
@@ -342,7 +427,7 @@ private:
             a.block = block;
             a.view = static_cast<unsigned char*>(block->data()) + (start - block_start);
         } else {
-            a.block = std::make_shared<GuardedBlock>(bytes ? bytes : 1, Guard::after);
+            a.block = blocks.take(bytes ? bytes : 1);
             a.view = static_cast<unsigned char*>(a.block->data());
             if (in.kind == kArrayPointers) {
                 a.refs = in.refs;
@@ -454,6 +539,8 @@ private:
     const Capture* cap_ = nullptr;
     Side& side;
     ReplayMemory memory;
+    BlockPool blocks;
+    bool quiet_since_ = false;  // the memory as the model has it, and no thread to change it
     std::map<int, int> index_of;
     bool prologue = true;
     std::size_t skipped_notes = 0;
