@@ -25,6 +25,7 @@
 
 #if defined(__linux__)
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -80,16 +81,10 @@ std::string element_text(const std::string& type, const unsigned char* p, std::s
 // Linux; elsewhere never said).
 bool single_threaded() {
 #if defined(__linux__)
-    static const int fd = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char text[1024];
-    const ssize_t n = pread(fd, text, sizeof text - 1, 0);
-    if (n <= 0) return false;
-    text[n] = '\0';
-    // Field 20, num_threads, counted from the end of the name in parentheses.
-    const char* p = std::strrchr(text, ')');
-    for (int field = 2; p && field < 20; ++field) p = std::strchr(p + 1, ' ');
-    return p && std::strtol(p + 1, nullptr, 10) == 1;
+    // The links of /proc/self/task: 2 and one a thread.
+    static const int fd = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st;
+    return fd >= 0 && fstat(fd, &st) == 0 && st.st_nlink == 3;
 #else
     return false;
 #endif
