@@ -312,6 +312,14 @@ private:
     bool call_whole() {
         const Call& c = cap_.calls.back();
         thread_number(c.thread);
+        if (c.sequence > o_.last) {
+            // Past the range: the replay ends before this call.
+            cap_.calls.pop_back();
+            cap_.frames.pop_back();
+            if (!seeking_ && !step_all()) return false;
+            done_ = true;
+            return true;
+        }
         std::string error;
         if (!check_calls(cap_, error)) {
             bad(error);
@@ -342,7 +350,7 @@ private:
         }
         Capture trimmed;
         try {
-            trimmed = parse_capture(trim_capture(whole, o_.first, UINT64_MAX));
+            trimmed = parse_capture(trim_capture(whole, o_.first, o_.last));
         } catch (const CaptureError& e) {
             bad(e.what());
             return false;

@@ -117,7 +117,7 @@ public:
                 diverged_ = true;
                 segment_diverged_ = true;
                 ++divergences_;
-                if (!o_.keep_going || r.at + 1 <= first_) break;
+                if (!o_.keep_going || r.at + 1 <= first_ || r.at >= o_.last) break;
                 first_ = r.at + 1;
                 continue;
             }

@@ -131,6 +131,13 @@ def main():
               out)
     else:
         check("the mutant diverges", False, out)
+    # A range across the two segments, resynchronised at its first call and
+    # ended at its last: the mutant's one divergence, and ten calls compared.
+    write("range", "range.2.d5813cap")
+    rc, out = run(a.conform, "--replay", "range.d5813cap", a.mutant, "--keep-going", "--calls",
+                  "%d-%d" % (a.cut - 4, a.cut + 5))
+    check("--calls %d-%d --keep-going: ten calls, one divergence" % (a.cut - 4, a.cut + 5),
+          rc == 1 and "\nreplayed 10 calls, 0 skipped: 1 diverged, in 1 group" in out, out)
     if failures:
         sys.exit("\n\n".join(failures))
     print("segments of %d calls replayed, followed and removed" % calls)
