@@ -8,7 +8,8 @@ calls after) and a frame 7, the session's end. Checks: a plain replay with
 --keep-going and a follow compare every call across the two; with
 --remove-replayed both files go once compared, never one a frame 8 names
 that is no segment of the capture (which also ends the reading there); a
-segment with a divergence is kept.
+segment with a divergence is kept. And a capture written while it is
+followed, in pieces cut between call frames and their return frames.
 
   python3 follow_segments.py --work DIR --d5813 EXE --conform EXE
       --library LIB --mutant LIB --capture FILE --cut N
@@ -22,6 +23,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import time
 import zlib
 
 
@@ -54,7 +56,30 @@ def cut_after(data, cut):
     return end
 
 
+def write_live(source, path):
+    """Writes `source` to `path` in pieces, as this process's capture."""
+    data = open(source, "rb").read()
+    header_at, header = next(frames(data))
+    body = bytearray(header)
+    struct.pack_into("<B", body, 4, 2)  # system: Linux
+    struct.pack_into("<I", body, 9, os.getpid())
+    live = data[:header_at] + frame(bytes(body)) + data[header_at + len(header) + 8 :]
+    cuts = [at + len(b) + 8 for at, b in frames(live) if b[0] == 3][::4] + [len(live)]
+    done = 0
+    with open(path + ".part", "wb") as f:
+        for cut in cuts:
+            f.write(live[done:cut])
+            f.flush()
+            if done == 0:
+                os.rename(path + ".part", path)
+            done = cut
+            time.sleep(0.1)
+
+
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "--write-live":
+        write_live(sys.argv[2], sys.argv[3])
+        return
     p = argparse.ArgumentParser()
     for name in ("--work", "--d5813", "--conform", "--library", "--mutant", "--capture"):
         p.add_argument(name, required=True)
@@ -138,6 +163,18 @@ def main():
                   "%d-%d" % (a.cut - 4, a.cut + 5))
     check("--calls %d-%d --keep-going: ten calls, one divergence" % (a.cut - 4, a.cut + 5),
           rc == 1 and "\nreplayed 10 calls, 0 skipped: 1 diverged, in 1 group" in out, out)
+    # The capture written while it is followed, in pieces that end between
+    # a call frame and its return frame: each call is replayed once whole.
+    # The writer is a process of its own that the header names (one of
+    # this system: a follower that cannot look for it ends by --idle).
+    follower = subprocess.Popen(
+        emulator + [a.conform, "--replay", "live.d5813cap", a.library, "--follow", "--idle", "5"],
+        cwd=a.work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    subprocess.run([sys.executable, __file__, "--write-live", a.capture,
+                    os.path.join(a.work, "live.d5813cap")], check=True, timeout=120)
+    out = follower.communicate(timeout=240)[0].decode("utf-8", "replace")
+    check("followed while written in pieces cut inside calls",
+          follower.returncode == 0 and re.search(agrees, out), out)
     if failures:
         sys.exit("\n\n".join(failures))
     print("segments of %d calls replayed, followed and removed" % calls)
