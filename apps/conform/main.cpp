@@ -20,6 +20,7 @@
 #include "differential.h"
 #include "output_file.h"
 #include "replay.h"
+#include "replay_follow.h"
 #include "report.h"
 
 #if defined(_WIN32)
@@ -40,6 +41,9 @@ const char* kUsage =
     "       d5813-conform --replay CAPTURE [LIBRARY] [--calls A-B|A-|N]\n"
     "                     [--reproducer FILE] [--json FILE] [--junit FILE]\n"
     "                     [--timeout SECONDS]\n"
+    "       d5813-conform --replay CAPTURE [LIBRARY] [--follow [--idle SECONDS]]\n"
+    "                     [--keep-going] [--remove-replayed] [--reproducer DIR]\n"
+    "                     [--calls A-B|A-|N] [--timeout SECONDS]\n"
     "       d5813-conform --version\n"
     "LIBRARY defaults to the DATA5813 library beside this program (or in ../lib,\n"
     "or in a build tree's ../src), else the one on the loader path. Exit status:\n"
@@ -321,7 +325,9 @@ int check_outputs(const std::vector<const std::string*>& paths) {
 int run(int argc, char** argv, bool& child_run) {
     std::string library, against, json, junit, child_family, reproducer, channel, shared;
     std::string replay, calls_text;
-    bool replay_child = false;
+    bool replay_child = false, follow = false, keep_going = false, remove_replayed = false;
+    bool stream = false;
+    double idle = 30.0;
     std::vector<std::string> only;
     bool strict = false, list = false, child = false, diff_child = false;
     double timeout = 20.0;
@@ -381,6 +387,19 @@ int run(int argc, char** argv, bool& child_run) {
         } else if (a == "--replay" || a == "--replay-child") {
             replay_child = a == "--replay-child";
             if (!value(replay)) return usage("--replay needs a capture file");
+        } else if (a == "--follow") {
+            follow = true;
+        } else if (a == "--keep-going") {
+            keep_going = true;
+        } else if (a == "--remove-replayed") {
+            remove_replayed = true;
+        } else if (a == "--stream") {
+            stream = true;
+        } else if (a == "--idle") {
+            if (!number(i, idle, [](const char* s, char** e) { return std::strtod(s, e); }) ||
+                !(idle > 0) || !(idle <= kMaxTimeout))
+                return usage(
+                    ("--idle needs a positive number of seconds, up to 1000000" + got).c_str());
         } else if (a == "--full-every") {
             if (!number(i, full_every,
                         [](const char* s, char** e) { return std::strtoull(s, e, 0); }) ||
@@ -428,9 +447,21 @@ int run(int argc, char** argv, bool& child_run) {
         r.junit = junit;
         r.reproducer = reproducer;
         r.timeout = timeout;
+        r.follow = follow;
+        r.keep_going = keep_going;
+        r.remove_replayed = remove_replayed;
+        r.idle = idle;
+        r.shared = shared;
         if (!calls_text.empty() && !parse_call_range(calls_text, r.first, r.last))
             return usage("--calls needs a range of calls: A-B, A- or N (from 1)");
-        if (replay_child) return run_replay_child(r);
+        if (replay_child) return stream ? run_follow_child(r) : run_replay_child(r);
+        const bool streamed = follow || keep_going || remove_replayed;
+        if (streamed && (!json.empty() || !junit.empty()))
+            return usage(
+                "--json and --junit report a replay that ends at its divergence: "
+                "not with --follow, --keep-going or --remove-replayed");
+        // --reproducer names a directory here: one program per group.
+        if (streamed) return run_follow(r);
         if (const int status = check_outputs(outputs)) return status;
         return run_replay(r);
     }

@@ -14,6 +14,14 @@ struct ReplayOptions {
     // --calls: the range replayed (0 and UINT64_MAX: the whole capture).
     uint64_t first = 0, last = UINT64_MAX;
     double timeout = 20.0;
+    // --follow: the file is read as it is written. --keep-going: a
+    // divergence does not end the replay. --remove-replayed: each segment
+    // goes once every call in it was compared.
+    bool follow = false, keep_going = false, remove_replayed = false;
+    // --idle: with no writer this program can look for (a capture of
+    // another system), the seconds without growth that end a follow.
+    double idle = 30.0;
+    std::string shared;  // the child of run_follow: its progress cell (--shared)
 };
 
 // Parses "A-B", "A-" or "N"; false for anything else.

@@ -3,7 +3,9 @@
 // each call as the model says the previous one left it.
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
+#include <vector>
 
 #include "catalogue/fp_check.h"
 #include "replay_memory.h"
@@ -25,6 +27,18 @@ std::size_t slack(const unsigned char* data) {
     return reinterpret_cast<uintptr_t>(data) % d5813_test::page_size();
 }
 
+// The whole pattern of a page's slack, as it lies before a region's start:
+// compared at once, the bytes looked at one by one only when it differs.
+const unsigned char* guard_pattern() {
+    static const std::vector<unsigned char> pattern = [] {
+        const std::size_t page = d5813_test::page_size();
+        std::vector<unsigned char> p(page);
+        for (std::size_t d = 1; d <= page; ++d) p[page - d] = guard_byte(d);
+        return p;
+    }();
+    return pattern.data() + pattern.size();
+}
+
 }  // namespace
 
 void ReplayMemory::fill_guard(unsigned char* data) {
@@ -37,6 +51,7 @@ std::vector<std::string> ReplayMemory::guard_faults() {
     for (const auto& [key, block] : owned) {
         auto* data = static_cast<unsigned char*>(block->data());
         const std::size_t n = slack(data);
+        if (std::memcmp(data - n, guard_pattern() - n, n) == 0) continue;
         std::size_t nearest = 0, farthest = 0;
         for (std::size_t d = 1; d <= n; ++d) {
             if (data[-static_cast<std::ptrdiff_t>(d)] == guard_byte(d)) continue;

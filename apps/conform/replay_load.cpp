@@ -55,6 +55,8 @@ uint32_t element_bytes(const Argument& a, uint8_t word_size) {
     return 0;
 }
 
+}  // namespace
+
 bool check_calls(const Capture& c, std::string& error) {
     for (const Call& call : c.calls) {
         const RowInfo* row = row_of(call.ordinal);
@@ -84,8 +86,6 @@ bool check_calls(const Capture& c, std::string& error) {
     }
     return true;
 }
-
-}  // namespace
 
 bool load_replay_capture(const ReplayOptions& o, ReplayCapture& out, std::string& error) {
     try {

@@ -21,4 +21,8 @@ struct ReplayCapture {
 // call by ordinal.
 bool load_replay_capture(const ReplayOptions& options, ReplayCapture& out, std::string& error);
 
+// False with the reason when a call is of an ordinal this runner's table
+// lacks, or its arguments or arrays are not as the row lays them out.
+bool check_calls(const d5813_capture::Capture& capture, std::string& error);
+
 }  // namespace d5813_conform

@@ -5,7 +5,9 @@
 // ran N calls without a divergence.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "catalogue/catalogue.h"
@@ -16,9 +18,16 @@
 #include "replay.h"
 #include "replay_load.h"
 #include "replay_memory.h"
+#include "replay_stepper.h"
 #include "replay_text.h"
 #include "rows.h"
 #include "value_text.h"
+
+#if defined(__linux__)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace d5813_conform {
 namespace {
@@ -39,71 +48,151 @@ struct HostArray {
     std::vector<Ref> refs;  // kArrayPointers: what each element holds, as the capture names it
 };
 
+// The caller arrays' allocations, kept from call to call: an allocation of
+// its own against an inaccessible page costs a mapping and its page faults
+// a call. Between calls a block is inaccessible, as one unmapped is, so a
+// library that writes through an array it kept still faults.
+// Whether this process runs one thread (as far as can be told cheaply: on
+// Linux; elsewhere never said).
+bool single_threaded() {
+#if defined(__linux__)
+    // The links of /proc/self/task: 2 and one a thread.
+    static const int fd = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st;
+    return fd >= 0 && fstat(fd, &st) == 0 && st.st_nlink == 3;
+#else
+    return false;
+#endif
+}
+
+class BlockPool {
+public:
+    std::shared_ptr<GuardedBlock> take(std::size_t bytes) {
+        std::vector<std::shared_ptr<GuardedBlock>>& free = free_[bytes];
+        if (free.empty()) return std::make_shared<GuardedBlock>(bytes, Guard::after);
+        std::shared_ptr<GuardedBlock> b = std::move(free.back());
+        free.pop_back();
+        access(*b, true);
+        std::memset(b->data(), 0, bytes);
+        return b;
+    }
+    // Gives the call's blocks back when it ends.
+    class Lease {
+    public:
+        Lease(BlockPool& pool, std::vector<HostArray>& arrays) : pool_(pool), arrays_(arrays) {}
+        ~Lease() {
+            for (HostArray& a : arrays_) {
+                if (a.block && a.block.use_count() == 1) pool_.give(std::move(a.block));
+                a.block.reset();
+            }
+        }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+
+    private:
+        BlockPool& pool_;
+        std::vector<HostArray>& arrays_;
+    };
+
+private:
+    static constexpr std::size_t kKept = 8;  // of each size
+    void give(std::shared_ptr<GuardedBlock> b) {
+        std::vector<std::shared_ptr<GuardedBlock>>& free = free_[b->size()];
+        if (free.size() >= kKept) return;
+        access(*b, false);
+        free.push_back(std::move(b));
+    }
+    // The block's pages: from the start of the first (its data ends at the
+    // guard page).
+    static void access(GuardedBlock& b, bool accessible) {
+        const std::size_t page = d5813_test::page_size();
+        auto* data = static_cast<unsigned char*>(b.data());
+        unsigned char* first = data - reinterpret_cast<uintptr_t>(data) % page;
+        d5813_test::set_page_access(first, static_cast<std::size_t>(data + b.size() - first),
+                                    accessible);
+    }
+    std::map<std::size_t, std::vector<std::shared_ptr<GuardedBlock>>> free_;
+};
+
+}  // namespace
+
 class Replayer {
 public:
-    Replayer(const Capture& c, Side& s) : cap(c), side(s) {
+    explicit Replayer(Side& s) : side(s) {
         for (const RowInfo& row : rows())
             index_of[row.ordinal] = find_export_index(row.key.c_str());
     }
 
     // The number of calls run, or -1 after a divergence (reported).
-    long run() {
-        bool prologue = true;
-        long ran = 0;
-        std::size_t skipped_notes = 0;
-        for (const Frame& f : cap.frames) {
-            if (f.type == kFrameImage) {
-                const Image& im = cap.images[f.index];
-                // An area the capture knows before any call of it hands it
-                // out (the search work areas of d_SearworkCopy5813).
-                if (!prologue) find_areas(im.kind);
-                const std::vector<std::string> found = memory.image(im, !prologue);
-                if (!found.empty()) {
-                    const std::size_t next = next_call(f);
-                    diverge(next,
-                            {"before the call, " + replay_region_name(im.kind, im.index) +
-                             " as the library holds it differs from the capture's image:"},
-                            found);
-                    return -1;
-                }
-                continue;
-            }
-            if (f.type == kFrameRelease) {
-                memory.release(cap.releases[f.index]);
-                continue;
-            }
-            if (f.type != kFrameCall) continue;
-            const Call& c = cap.calls[f.index];
-            const bool setup = (c.flags & kCallSetup) != 0;
-            if (prologue && !setup) {
-                // The range begins: the library's state is set; its areas
-                // get the memory as the range's first call found it.
-                prologue = false;
-                find_areas(0);
-                memory.write_all();
-            }
-            if (c.flags & (kCallNoLibrary | kCallUnresolved | kCallTruncated)) {
-                memory.write(c.host);
-                memory.write(c.library);
-                ++skipped;
-                if (skipped_notes++ < 3) {
-                    report_line("note " + channel_field("call " + std::to_string(c.sequence) +
-                                                        " (" + replay_call_text(c) +
-                                                        ") skipped: " + skip_reason(c.flags)));
-                }
-                continue;
-            }
-            if (!call(f.index, c, setup)) return -1;
-            if (setup) {
-                ++setups;
-            } else {
-                ++ran;
-            }
+    long run(const Capture& c) {
+        for (const Frame& f : c.frames) {
+            if (!step(c, f)) return -1;
         }
-        return ran;
+        return static_cast<long>(ran);
     }
 
-    std::size_t skipped = 0, setups = 0;
+    // One frame of the capture; false after a divergence (reported).
+    bool step(const Capture& c_, const Frame& f) {
+        cap_ = &c_;
+        const Capture& cap = c_;
+        if (f.type == kFrameImage) {
+            const Image& im = cap.images[f.index];
+            // An area the capture knows before any call of it hands it
+            // out (the search work areas of d_SearworkCopy5813).
+            if (!prologue) find_areas(im.kind);
+            const std::vector<std::string> found = memory.image(im, !prologue);
+            if (!found.empty()) {
+                const std::size_t next = next_call(f);
+                diverge(next,
+                        {"before the call, " + replay_region_name(im.kind, im.index) +
+                         " as the library holds it differs from the capture's image:"},
+                        found);
+                return false;
+            }
+            return true;
+        }
+        if (f.type == kFrameRelease) {
+            memory.release(cap.releases[f.index]);
+            return true;
+        }
+        if (f.type != kFrameCall) return true;
+        const Call& c = cap.calls[f.index];
+        const bool setup = (c.flags & kCallSetup) != 0;
+        if (prologue && !setup) {
+            // The range begins: the library's state is set; its areas
+            // get the memory as the range's first call found it.
+            prologue = false;
+            find_areas(0);
+            memory.write_all();
+        }
+        if (c.flags & (kCallNoLibrary | kCallUnresolved | kCallTruncated)) {
+            memory.write(c.host);
+            memory.write(c.library);
+            ++skipped;
+            if (skipped_notes++ < 3) {
+                report_line("note " + channel_field("call " + std::to_string(c.sequence) + " (" +
+                                                    replay_call_text(c) +
+                                                    ") skipped: " + skip_reason(c.flags)));
+            }
+            return true;
+        }
+        if (!call(f.index, c, setup)) return false;
+        if (setup) {
+            ++setups;
+        } else {
+            ++ran;
+        }
+        return true;
+    }
+
+    // Divergences and the call in progress by sequence number ("call SEQ",
+    // "at SEQ THREAD TEXT" then "diff SEQ TEXT"), with threads numbered as
+    // `thread` says: a follower's, whose capture is a window of the file.
+    std::function<int(uint32_t)> thread;
+    // With thread: said of each call compared in place of its line.
+    std::function<void(uint64_t)> on_call;
+
+    uint64_t ran = 0, skipped = 0, setups = 0;
 
 private:
     static std::string skip_reason(uint8_t flags) {
@@ -113,6 +202,7 @@ private:
     }
 
     std::size_t next_call(const Frame& from) const {
+        const Capture& cap = *cap_;
         for (const Frame* f = &from; f != cap.frames.data() + cap.frames.size(); ++f) {
             if (f->type == kFrameCall) return f->index;
         }
@@ -121,10 +211,21 @@ private:
 
     void diverge(std::size_t index, const std::vector<std::string>& head,
                  const std::vector<std::string>& lines) {
-        for (const std::string& l : head)
-            report_line("diff " + std::to_string(index) + " " + channel_field(l));
-        for (const std::string& l : lines)
-            report_line("diff " + std::to_string(index) + " " + channel_field(l));
+        std::string at = std::to_string(index);
+        if (thread) {
+            const Capture& cap = *cap_;
+            if (index < cap.calls.size()) {
+                const Call& c = cap.calls[index];
+                at = std::to_string(c.sequence);
+                report_line("at " + at + " " + std::to_string(thread(c.thread)) + " " +
+                            channel_field(replay_call_text(c)));
+            } else {
+                at = "0";
+                report_line("at 0 0 -");
+            }
+        }
+        for (const std::string& l : head) report_line("diff " + at + " " + channel_field(l));
+        for (const std::string& l : lines) report_line("diff " + at + " " + channel_field(l));
     }
 
     // Library areas the capture has images of before a call of the range
@@ -155,6 +256,7 @@ private:
         const Export& e = exports()[static_cast<std::size_t>(fn)];
         std::array<Arg, kMaxParams> args{};
         std::vector<HostArray> arrays(c.arguments.size());
+        const BlockPool::Lease lease(blocks, arrays);
         for (std::size_t i = 0; i < c.arguments.size() && i < args.size(); ++i) {
             const Value& v = c.arguments[i];
             if (v.kind != kValuePointer) {
@@ -169,11 +271,21 @@ private:
             if (in && v.ref.kind == kRegionHost) p = build_array(c, i, *in, arrays);
             args[i] = {kRaw, static_cast<uint64_t>(p)};
         }
-        report_line("call " + std::to_string(index));
+        if (!thread)
+            report_line("call " + std::to_string(index));
+        else if (!setup && on_call)
+            on_call(c.sequence);
+        else if (!setup)
+            report_line("call " + std::to_string(c.sequence));
         // The memory as the previous call left it: what changed since was
         // changed outside any call.
         std::vector<std::string> found;
-        if (!setup) found = memory.changed_between(c.sequence, kMaxLines);
+        // Nothing can have changed since the previous call left the memory
+        // as the model has it, when no thread of the library was left to
+        // change it: that comparison again would cost a call's time.
+        const bool quiet = quiet_since_;
+        quiet_since_ = false;
+        if (!setup && !quiet) found = memory.changed_between(c.sequence, kMaxLines);
         if (!found.empty()) return report(index, found);
         const Obs got = e.call(side, args.data());
         const std::string stack = take_stack_fault();
@@ -203,6 +315,7 @@ private:
             std::vector<std::string> outside = memory.changed_after(c.sequence, kMaxLines);
             if (!outside.empty()) differs = std::move(outside);
         }
+        quiet_since_ = differs.empty() && found.empty() && single_threaded();
         for (std::string& line : differs) found.push_back(std::move(line));
         return report(index, found);
     }
@@ -271,7 +384,7 @@ private:
                                                                           built.block->data()));
             }
             if (!block) {
-                block = std::make_shared<GuardedBlock>(hi > lo ? hi - lo : 1, Guard::after);
+                block = blocks.take(hi > lo ? hi - lo : 1);
                 for (const ArrayIn& other : c.in) {
                     uint64_t s0, e0;
                     if (other.argument >= c.arguments.size() || other.bytes.empty() ||
@@ -284,7 +397,7 @@ private:
             a.block = block;
             a.view = static_cast<unsigned char*>(block->data()) + (start - block_start);
         } else {
-            a.block = std::make_shared<GuardedBlock>(bytes ? bytes : 1, Guard::after);
+            a.block = blocks.take(bytes ? bytes : 1);
             a.view = static_cast<unsigned char*>(a.block->data());
             if (in.kind == kArrayPointers) {
                 a.refs = in.refs;
@@ -394,13 +507,27 @@ private:
         }
     }
 
-    const Capture& cap;
+    const Capture* cap_ = nullptr;
     Side& side;
     ReplayMemory memory;
+    BlockPool blocks;
+    bool quiet_since_ = false;  // the memory as the model has it, and no thread to change it
     std::map<int, int> index_of;
+    bool prologue = true;
+    std::size_t skipped_notes = 0;
 };
 
-}  // namespace
+ReplayStepper::ReplayStepper(Side& side, std::function<int(uint32_t)> thread,
+                             std::function<void(uint64_t)> on_call)
+    : impl_(std::make_unique<Replayer>(side)) {
+    impl_->thread = std::move(thread);
+    impl_->on_call = std::move(on_call);
+}
+ReplayStepper::~ReplayStepper() = default;
+bool ReplayStepper::step(const Capture& cap, const Frame& frame) { return impl_->step(cap, frame); }
+uint64_t ReplayStepper::ran() const { return impl_->ran; }
+uint64_t ReplayStepper::skipped() const { return impl_->skipped; }
+uint64_t ReplayStepper::setups() const { return impl_->setups; }
 
 int run_replay_child(const ReplayOptions& o) {
     quiet_faults();
@@ -422,8 +549,8 @@ int run_replay_child(const ReplayOptions& o) {
     }
     bind(side.library, side.api);
     report_line("loaded");
-    Replayer replayer(loaded.capture, side);
-    const long ran = replayer.run();
+    Replayer replayer(side);
+    const long ran = replayer.run(loaded.capture);
     std::fflush(stdout);
     std::fflush(stderr);
     if (ran < 0) return 1;

@@ -14,8 +14,18 @@
 // cost at most 200 bytes a call (counted exactly, from the file) and 10 us
 // a call (checked at three times that, so that a loaded machine does not
 // fail it).
+//
+//   d5813_capture_bench --follow RUNNER [--calls N]
+//
+// The parallel run's cost: a host process making N calls of the session
+// (one million by default) through the capture library, timed alone and
+// while RUNNER (d5813-conform) follows its capture against the real library
+// (--replay FILE REAL --follow); gives the host's slowdown, the follower's
+// lag after the host's end and its speed in calls per second. --check with
+// it exits 1 over 1.25 times the host's time alone or a lag over 5 s.
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +41,11 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 #endif
 
 namespace {
@@ -168,6 +183,55 @@ const Row kSession = {"session with extracts", [](const Api& a, int n) {
                           for (int k = 0; k < n; ++k) mixed_call(a, k);
                       }};
 
+// A process of its own, and its end.
+struct Process {
+#if defined(_WIN32)
+    HANDLE handle = nullptr;
+#else
+    pid_t pid = -1;
+#endif
+};
+
+Process start(const std::vector<std::string>& args) {
+    Process p;
+#if defined(_WIN32)
+    std::string line;
+    for (const std::string& a : args) line += (line.empty() ? "\"" : " \"") + a + "\"";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                       &pi)) {
+        CloseHandle(pi.hThread);
+        p.handle = pi.hProcess;
+    }
+#else
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    if (posix_spawn(&p.pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) p.pid = -1;
+#endif
+    return p;
+}
+
+// The exit status, or -1 when the process did not start.
+int wait_for(Process& p) {
+#if defined(_WIN32)
+    if (!p.handle) return -1;
+    WaitForSingleObject(p.handle, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(p.handle, &code);
+    CloseHandle(p.handle);
+    return static_cast<int>(code);
+#else
+    if (p.pid < 0) return -1;
+    int status = 0;
+    while (waitpid(p.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+#endif
+}
+
 long file_size(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return -1;
@@ -209,6 +273,72 @@ Result measure(const Api& direct, const Api& pass, const Api& capture, const Row
 
 }  // namespace
 
+// The demo host's state (four records, their ior, the mixed event table and
+// graph_data handed out, events in the current slot's record), through api.
+void set_up(const Api& capture, std::vector<std::vector<uint8_t>>& records) {
+    records.assign(4, std::vector<uint8_t>(D5813_RECORD_MIN_SIZE + 2));
+    for (int s = 0; s < 4; ++s) {
+        const int32_t ior = 1467700 + 100 * s;
+        std::memcpy(records[s].data() + 26720, &ior, 4);
+        capture.set_addr(s, records[s].data(), nullptr, nullptr);
+    }
+    g_sink32 = capture.mix() != nullptr;
+    double* graph = nullptr;
+    capture.graph(&graph);
+    for (int e = 1; e <= 4; ++e) {
+        const int16_t no = static_cast<int16_t>(e);
+        std::memcpy(records[0].data() + 1024 + D5813_EVENT_ENTRY_SIZE * e, &no, 2);
+    }
+}
+
+double seconds_since(Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+// The host of the parallel run's row: n calls of the session captured to out.
+int host(const std::string& capture_file, const std::string& real, const std::string& out, long n) {
+    set_env("D5813_REAL", real);
+    set_env("D5813_CAPTURE", out);
+    const Api capture(open_library(capture_file));
+    std::vector<std::vector<uint8_t>> records;
+    set_up(capture, records);
+    for (long k = 0; k < n; ++k) mixed_call(capture, static_cast<int>(k));
+    return 0;
+}
+
+int follow_row(const std::string& self, const std::string& runner, const std::string& real,
+               const std::string& dir, long n, bool check) {
+    const std::string alone = dir + "bench-alone.d5813cap",
+                      followed = dir + "bench-followed.d5813cap";
+    std::remove(alone.c_str());
+    std::remove(followed.c_str());
+    const std::string calls = std::to_string(n);
+    auto t0 = Clock::now();
+    Process h = start({self, "--host", calls, alone});
+    if (wait_for(h) != 0) {
+        std::fprintf(stderr, "d5813_capture_bench: the host did not run\n");
+        return 2;
+    }
+    const double t_alone = seconds_since(t0);
+    Process f = start({runner, "--replay", followed, real, "--follow"});
+    t0 = Clock::now();
+    h = start({self, "--host", calls, followed});
+    if (wait_for(h) != 0) return 2;
+    const double t_host = seconds_since(t0);
+    const int follower = wait_for(f);
+    const double t_follow = seconds_since(t0);
+    const double ratio = t_host / t_alone, lag = t_follow - t_host;
+    std::printf("%-34s %ld calls: %.2f s alone, %.2f s followed, %.2f times\n",
+                "host with the follower", n, t_alone, t_host, ratio);
+    std::printf("%-34s %.0f calls per second, last call %.2f s after the host's end%s\n",
+                "follower (replay)", n / t_follow, lag, follower == 0 ? "" : "  diverged");
+    std::printf("%-34s %.2f us per call captured alone\n", "capture", t_alone * 1e6 / n);
+    std::remove(alone.c_str());
+    std::remove(followed.c_str());
+    const bool ok = follower == 0 && ratio <= 1.25 && lag <= 5.0;
+    return check && !ok ? 1 : 0;
+}
+
 int main(int argc, char** argv) {
     const bool check = argc > 1 && std::string(argv[1]) == "--check";
     const std::string dir = program_dir();
@@ -223,6 +353,28 @@ int main(int argc, char** argv) {
     const std::string capture_file = dir + "libDATA5813-capture.so";
     const std::string out = dir + "bench.d5813cap";
 #endif
+    // The parallel run's row, and its host.
+    std::string runner;
+    long follow_calls = 1000000;
+    bool follow_check = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--host" && i + 2 < argc)
+            return host(capture_file, real, argv[i + 2], std::atol(argv[i + 1]));
+        if (a == "--follow" && i + 1 < argc) runner = argv[++i];
+        if (a == "--calls" && i + 1 < argc) follow_calls = std::atol(argv[++i]);
+        if (a == "--check") follow_check = true;
+    }
+    if (!runner.empty()) {
+#if defined(_WIN32)
+        char self[MAX_PATH] = {};
+        GetModuleFileNameA(nullptr, self, MAX_PATH);
+#else
+        char self[4096] = {};
+        if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return 2;
+#endif
+        return follow_row(self, runner, real, dir, follow_calls, follow_check);
+    }
     set_env("D5813_REAL", real);
     const Api direct(open_library(real));
     // Each capture library reads D5813_CAPTURE on its first call.
@@ -234,20 +386,8 @@ int main(int argc, char** argv) {
 
     // The demo host's state: four records, their ior, the mixed event table
     // and graph_data handed out.
-    std::vector<std::vector<uint8_t>> records(4, std::vector<uint8_t>(D5813_RECORD_MIN_SIZE + 2));
-    for (int s = 0; s < 4; ++s) {
-        const int32_t ior = 1467700 + 100 * s;
-        std::memcpy(records[s].data() + 26720, &ior, 4);
-        capture.set_addr(s, records[s].data(), nullptr, nullptr);
-    }
-    g_sink32 = capture.mix() != nullptr;
-    double* graph = nullptr;
-    capture.graph(&graph);
-    // Events in the current slot's record, for the extracts.
-    for (int e = 1; e <= 4; ++e) {
-        const int16_t no = static_cast<int16_t>(e);
-        std::memcpy(records[0].data() + 1024 + D5813_EVENT_ENTRY_SIZE * e, &no, 2);
-    }
+    std::vector<std::vector<uint8_t>> records;
+    set_up(capture, records);
 
     // The session's bytes per call, from the capture file: once through to
     // make every image, then counted.

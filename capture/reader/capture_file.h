@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -143,6 +144,26 @@ struct Capture {
 // the magic, or its first frame is not a whole header.
 Capture read_capture(const std::string& path);
 Capture parse_capture(Bytes data);
+
+// Frames handed over one at a time, as a reader that follows a file while
+// it is written gets them: each whole frame's body (its type byte first,
+// `body` bytes, the checksum already checked) at `offset` of the file goes
+// into `cap` as parse_capture puts it there. A return frame completes the
+// call before it (false: no frame of its own). The capture's vectors may be
+// emptied between frames, as long as no call is waiting for its return.
+// Throws CaptureError for a damaged frame.
+class FrameParser {
+public:
+    FrameParser();
+    ~FrameParser();
+    FrameParser(const FrameParser&) = delete;
+    FrameParser& operator=(const FrameParser&) = delete;
+    bool add(Capture& cap, const uint8_t* body, uint32_t bytes, uint64_t offset);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 bool is_capture(const Bytes& data);
 // The bytes of a file (a UTF-8 path); CaptureError with the reason when it
 // cannot be read (a directory, a file that is not there), which the caller

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <memory>
 
 #include "capture_file.h"
 
@@ -333,13 +334,74 @@ bool is_capture(const Bytes& data) {
 
 Capture read_capture(const std::string& path) { return parse_capture(read_file(path)); }
 
+// One whole frame's body into the capture: the decoder parse_capture and
+// a reader that follows a file as it is written share.
+struct FrameParser::State {
+    LastArrays last;
+    bool header = false;
+};
+
+FrameParser::FrameParser() : state_(std::make_unique<State>()) {}
+FrameParser::~FrameParser() = default;
+
+bool FrameParser::add(Capture& cap, const uint8_t* p, uint32_t body, uint64_t offset) {
+    Cursor c(p + 1, body - 1);
+    Frame f{p[0], 0, offset, body + static_cast<uint32_t>(kFrameOverhead)};
+    if (!state_->header && f.type != kFrameHeader)
+        throw CaptureError("the first frame is not the header");
+    const bool pending = !cap.calls.empty() && !cap.calls.back().returned;
+    if (pending && f.type != kFrameReturn)
+        throw CaptureError("a frame before the return of call " +
+                           std::to_string(cap.calls.back().sequence));
+    switch (f.type) {
+        case kFrameHeader:
+            if (state_->header) throw CaptureError("a second header");
+            cap.header = parse_header(c);
+            state_->header = true;
+            state_->last.clear();
+            break;
+        case kFrameImage:
+            f.index = cap.images.size();
+            cap.images.push_back(parse_image(c));
+            break;
+        case kFrameCall:
+            f.index = cap.calls.size();
+            cap.calls.push_back(parse_call(c, cap.header.version, state_->last));
+            if (cap.header.version == kFormatVersionWhole) {
+                parse_return(c, cap.header.version, cap.calls.back());
+                keep_arrays(cap.calls.back(), state_->last);
+            }
+            break;
+        case kFrameReturn:
+            // Part of its call's frame, which it follows at once.
+            if (!pending) throw CaptureError("a return frame without its call");
+            parse_return(c, cap.header.version, cap.calls.back());
+            keep_arrays(cap.calls.back(), state_->last);
+            if (!c.done()) throw CaptureError("bytes after the frame's last field");
+            cap.frames.back().bytes += f.bytes;
+            return false;
+        case kFrameRelease:
+            f.index = cap.releases.size();
+            cap.releases.push_back({c.u8(), c.u32()});
+            break;
+        case kFrameNote:
+            f.index = cap.notes.size();
+            cap.notes.push_back(c.text());
+            break;
+        default: throw CaptureError("unknown frame type " + std::to_string(f.type));
+    }
+    if (!c.done()) throw CaptureError("bytes after the frame's last field");
+    cap.frames.push_back(f);
+    return true;
+}
+
 Capture parse_capture(Bytes data) {
     Capture cap;
     cap.raw = std::move(data);
     const Bytes& d = cap.raw;
     if (!is_capture(d)) throw CaptureError("not a capture file (no D5813CAP at its start)");
     std::size_t at = sizeof kMagic;
-    LastArrays last;
+    FrameParser parser;
     while (at < d.size()) {
         const auto torn = [&](const std::string& why) {
             cap.torn = TornTail{at, d.size() - at, why};
@@ -364,60 +426,14 @@ Capture parse_capture(Bytes data) {
             torn("a frame whose checksum does not match");
             break;
         }
-        Cursor c(p + 1, body - 1);
-        Frame f{p[0], 0, at, body + static_cast<uint32_t>(kFrameOverhead)};
         try {
-            if (cap.frames.empty() && f.type != kFrameHeader)
-                throw CaptureError("the first frame is not the header");
-            const bool pending = !cap.calls.empty() && !cap.calls.back().returned;
-            if (pending && f.type != kFrameReturn)
-                throw CaptureError("a frame before the return of call " +
-                                   std::to_string(cap.calls.back().sequence));
-            switch (f.type) {
-                case kFrameHeader:
-                    if (!cap.frames.empty()) throw CaptureError("a second header");
-                    cap.header = parse_header(c);
-                    last.clear();
-                    break;
-                case kFrameImage:
-                    f.index = cap.images.size();
-                    cap.images.push_back(parse_image(c));
-                    break;
-                case kFrameCall:
-                    f.index = cap.calls.size();
-                    cap.calls.push_back(parse_call(c, cap.header.version, last));
-                    if (cap.header.version == kFormatVersionWhole) {
-                        parse_return(c, cap.header.version, cap.calls.back());
-                        keep_arrays(cap.calls.back(), last);
-                    }
-                    break;
-                case kFrameReturn:
-                    // Part of its call's frame, which it follows at once.
-                    if (!pending) throw CaptureError("a return frame without its call");
-                    parse_return(c, cap.header.version, cap.calls.back());
-                    keep_arrays(cap.calls.back(), last);
-                    if (!c.done()) throw CaptureError("bytes after the frame's last field");
-                    cap.frames.back().bytes += f.bytes;
-                    at += f.bytes;
-                    continue;
-                case kFrameRelease:
-                    f.index = cap.releases.size();
-                    cap.releases.push_back({c.u8(), c.u32()});
-                    break;
-                case kFrameNote:
-                    f.index = cap.notes.size();
-                    cap.notes.push_back(c.text());
-                    break;
-                default: throw CaptureError("unknown frame type " + std::to_string(f.type));
-            }
-            if (!c.done()) throw CaptureError("bytes after the frame's last field");
+            parser.add(cap, p, body, at);
         } catch (const CaptureError& e) {
             if (cap.frames.empty()) throw;
             torn(std::string("a damaged frame: ") + e.what());
             break;
         }
-        cap.frames.push_back(f);
-        at += f.bytes;
+        at += body + kFrameOverhead;
     }
     if (cap.frames.empty()) throw CaptureError("the capture has no whole header");
     drop_torn_call(cap);
