@@ -323,7 +323,10 @@ std::string shown_name(const std::string& name) {
 bool segment_name_valid(const std::string& name) {
     if (name.empty() || name.size() > 255 || name == "." || name == "..") return false;
     for (const char ch : name) {
-        if (ch == '/' || ch == '\\' || ch == ':' || ch == 0) return false;
+        if (ch == '/' || ch == '\\' || ch == 0) return false;
+#if defined(_WIN32)
+        if (ch == ':') return false;  // C:name is another directory's
+#endif
     }
     return true;
 }

@@ -34,10 +34,10 @@ def text(b):
 
 
 def header(word=8, system=2, host=b"/crafted/host", real=b"/crafted/libDATA5813.real.so",
-           version=1):
+           version=1, process=1):
     return frame(
         bytes([1])
-        + struct.pack("<HBBII", version, word, system, 0, 1)
+        + struct.pack("<HBBII", version, word, system, 0, process)
         + bytes([0])
         + struct.pack("<QI", 0, 0)
         + bytes([0])
@@ -296,6 +296,30 @@ def main():
     check("missing next segment: replay",
           run(a.conform, "--replay", "missing-next.d5813cap", a.library), 0,
           out_re=r"\nnote: the capture ends early: " + missing)
+    # Two-file chains: one that reads as one capture, and segments that
+    # cannot follow their first file (said once, the first file read whole).
+    chains = {
+        "pair": (header() + call(sequence=2) + end(2), None),
+        "other-session": (header(process=2) + call(sequence=2),
+                          "its header is not of the same session"),
+        "gap": (header() + call(sequence=5), "its calls begin at call 5, not 2"),
+    }
+    for name, (second, problem) in chains.items():
+        with open(os.path.join(a.work, name + ".d5813cap"), "wb") as out:
+            out.write(MAGIC + header() + call() + next_segment(b"%s.2.d5813cap" % name.encode()))
+        with open(os.path.join(a.work, name + ".2.d5813cap"), "wb") as out:
+            out.write(MAGIC + second)
+        f = name + ".d5813cap"
+        if problem is None:
+            check(name + ": capture dump", run(a.d5813, "capture", "dump", f), 0,
+                  out_re=r"\n       Segment 2: pair\.2\.d5813cap\n000002 t1 Call _d_ini_commem@0\(\)\n")
+            check(name + ": capture stats", run(a.d5813, "capture", "stats", f), 0,
+                  out_re=r"^capture pair\.d5813cap: 2 calls, \d+ bytes in 2 segments\n")
+        else:
+            line = r"\nthe capture ends here: segment 2, %s\.2\.d5813cap, %s\n$" % (name, problem)
+            check(name + ": capture dump", run(a.d5813, "capture", "dump", f), 0, out_re=line)
+            check(name + ": capture stats", run(a.d5813, "capture", "stats", f), 0,
+                  out_re=r"(?s)^capture %s\.d5813cap: 1 calls, .*%s" % (name, line))
     # An end frame whose count is not the session's last call.
     with open(os.path.join(a.work, "end-miscounted.d5813cap"), "wb") as out:
         out.write(MAGIC + header() + call() + end(5))
