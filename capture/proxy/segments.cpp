@@ -165,6 +165,16 @@ bool next_segment() {
     Session& s = g_session;
     const uint32_t k = s.segment + 1;
     char* path = segment_path(s.first_path, k);
+    // The readers take a name with a backslash for one with a directory.
+    bool backslash = false;
+    for (const char* c = path ? path + name_start(path) : ""; *c != 0; ++c) backslash |= *c == '\\';
+    if (backslash) {
+        say_once("the segments of ", s.first_path,
+                 " cannot be named (a backslash in its name); the capture goes on in one file");
+        os::release(path);
+        s.segment_bytes = 0;
+        return true;
+    }
     bool taken = false;
     const intptr_t file = path ? os::create_file(path, &taken) : -1;
     if (file < 0) {
