@@ -29,6 +29,12 @@ enum FrameType : uint8_t {
     kFrameRelease = 4,
     kFrameReturn = 5,  // what a call did, after the call frame written before it ran
     kFrameNote = 6,    // a line the capture library said to the user
+    // The session's last frame, at unload or the process's exit: u64 the
+    // calls of the whole session (every segment).
+    kFrameEnd = 7,
+    // A segment's last frame when another follows: u32 its number (2, 3,
+    // ...) and its file name, in the same directory, to the end of the body.
+    kFrameNextSegment = 8,
 };
 
 // Regions: every address the capture records is one of these and an offset.

@@ -36,9 +36,6 @@ namespace {
 using namespace d5813_capture;
 using Clock = std::chrono::steady_clock;
 
-// Frames the capture library writes at a session's end and at the end of
-// a segment that another follows.
-constexpr uint8_t kFrameEnd = 7, kFrameNextSegment = 8;
 constexpr auto kPoll = std::chrono::milliseconds(20);
 constexpr auto kKeepAlive = std::chrono::seconds(1);
 

@@ -98,6 +98,10 @@ bool load_replay_capture(const ReplayOptions& o, ReplayCapture& out, std::string
         }
         if (!check_calls(whole, error)) return false;
         check_table(whole, out.note);
+        // A segment that could not follow: the replay is of the segments before it.
+        if (whole.segment_problem)
+            out.note += (out.note.empty() ? "" : "\nnote: ") +
+                        std::string("the capture ends early: ") + *whole.segment_problem;
         out.torn = whole.torn;
         if (o.first == 0 && o.last == UINT64_MAX) {
             out.capture = std::move(whole);

@@ -31,6 +31,8 @@ const std::vector<Tool>& tools() {
          "scales[2] = 5000 (was 0)). Text from the file that is not UTF-8 shows as\n"
          "\\xNN.\n"
          "A torn tail (a capture cut short) is reported after the whole calls.\n"
+         "A segmented capture (D5813_CAPTURE_SEGMENT) is read from the segment\n"
+         "named on, the first for all of it, through every segment after it.\n"
          "  --export NAME  only the calls of this export (decorated name,\n"
          "                 C name or table key)\n",
          1,
@@ -40,7 +42,7 @@ const std::vector<Tool>& tools() {
          "stats",
          "d5813 capture stats FILE [--json]",
          "Counts the calls, frame bytes and time in the real library of every\n"
-         "export in a capture.\n",
+         "export in a capture (of a segmented one, in all its segments).\n",
          1,
          {},
          run_capture_stats},

@@ -69,15 +69,33 @@ std::string header_text(const std::string& file, const Header& h) {
     return out;
 }
 
+// The torn tail, then a segment that could not follow: how the reading ended early.
 std::string torn_text(const Capture& c) {
-    if (!c.torn) return "";
-    return "torn tail at byte " + std::to_string(c.torn->offset) + ": " +
-           std::to_string(c.torn->bytes) + " bytes skipped (" + c.torn->reason + ")\n";
+    std::string out;
+    if (c.torn) {
+        out += "torn tail at byte " + std::to_string(c.torn->offset) +
+               (c.torn->segment.empty() ? "" : " of " + shown_text(c.torn->segment)) + ": " +
+               std::to_string(c.torn->bytes) + " bytes skipped (" + c.torn->reason + ")\n";
+    }
+    if (c.segment_problem) out += "the capture ends here: " + shown_text(*c.segment_problem) + "\n";
+    return out;
 }
 
 Json torn_json(const Capture& c) {
     if (!c.torn) return nullptr;
-    return Json{{"offset", c.torn->offset}, {"bytes", c.torn->bytes}, {"reason", c.torn->reason}};
+    Json t{{"offset", c.torn->offset}, {"bytes", c.torn->bytes}, {"reason", c.torn->reason}};
+    if (!c.torn->segment.empty()) t["segment"] = shown_text(c.torn->segment);
+    return t;
+}
+
+// The files of a segmented capture, its session's end, and why it stopped early.
+void segments_json(const Capture& c, Json& doc) {
+    Json files = Json::array();
+    for (const SegmentRead& s : c.segments) files.push_back(shown_text(s.path));
+    doc["segments"] = files;
+    doc["session_end"] = c.end_calls ? Json(*c.end_calls) : Json(nullptr);
+    doc["segment_problem"] =
+        c.segment_problem ? Json(shown_text(*c.segment_problem)) : Json(nullptr);
 }
 
 bool read(const std::string& command, const std::string& path, Capture& out, CommandResult& fail) {
@@ -174,7 +192,21 @@ CommandResult run_capture_dump(const ToolOptions& o) {
     Json calls = Json::array();
     Json images = Json::array();
     Json notes = Json::array();
-    for (const Frame& f : cap.frames) {
+    std::size_t segment = 1;
+    for (std::size_t fi = 0; fi < cap.frames.size(); ++fi) {
+        const Frame& f = cap.frames[fi];
+        while (segment < cap.segments.size() && cap.segments[segment].first_frame == fi) {
+            if (o.export_name.empty()) {
+                text += "       Segment " + std::to_string(segment + 1) + ": " +
+                        shown_text(cap.segments[segment].path) + "\n";
+            }
+            ++segment;
+        }
+        if (f.type == kFrameEnd) {
+            if (o.export_name.empty())
+                text += "       End of the session: " + std::to_string(*cap.end_calls) + " calls\n";
+            continue;
+        }
         if (f.type == kFrameImage) {
             const Image& im = cap.images[f.index];
             m.apply(im);
@@ -286,6 +318,7 @@ CommandResult run_capture_dump(const ToolOptions& o) {
         doc["notes"] = notes;
         doc["calls"] = calls;
         doc["torn_tail"] = torn_json(cap);
+        segments_json(cap, doc);
         r.out = json_text(doc);
     } else {
         r.out = text;
@@ -334,6 +367,7 @@ CommandResult run_capture_stats(const ToolOptions& o) {
         doc["image_bytes"] = image_bytes;
         doc["file_bytes"] = file_bytes;
         doc["torn_tail"] = torn_json(cap);
+        segments_json(cap, doc);
         r.out = json_text(doc);
         return r;
     }
@@ -349,9 +383,11 @@ CommandResult run_capture_stats(const ToolOptions& o) {
                    std::to_string(n.bytes), real_fixed(double(n.bytes) / double(n.calls), 1),
                    std::to_string(n.ns), real_fixed(double(n.ns) / double(n.calls), 1)});
     }
+    const std::string in_segments =
+        cap.segments.size() > 1 ? " in " + std::to_string(cap.segments.size()) + " segments" : "";
     r.out = "capture " + o.positionals[0] + ": " + std::to_string(calls) + " calls, " +
-            std::to_string(file_bytes) + " bytes\n" + t.render() + "\n  calls   " +
-            std::to_string(call_bytes) + " bytes, " + per_call(call_bytes) +
+            std::to_string(file_bytes) + " bytes" + in_segments + "\n" + t.render() +
+            "\n  calls   " + std::to_string(call_bytes) + " bytes, " + per_call(call_bytes) +
             " per call\n  images  " + std::to_string(image_bytes) + " bytes\n  in all  " +
             per_call(file_bytes) + " bytes per call\n" + torn_text(cap);
     return r;

@@ -298,6 +298,31 @@ void put_arrays_in(Buffer& f) {
     f.patch32(count_at, count);
 }
 
+void put_arrays_whole(Buffer& f) {
+    Session& s = g_session;
+    const std::size_t count_at = f.size();
+    f.u32(0);
+    uint32_t count = 0;
+    for (int i = 0; i < kMaxArguments; ++i) {
+        const ArrayExtent& a = g_arrays[i];
+        if (!a.active || s.scratch.failed()) continue;
+        const unsigned char* img = s.scratch.at(a.scratch_at);
+        f.u8(static_cast<uint8_t>(i));
+        f.u8(a.pointers ? kArrayPointers : kArrayBytes);
+        f.u32(a.first);
+        f.u32(a.elements);
+        f.u32(a.size);
+        if (a.pointers) {
+            for (uint32_t e = 0; e < a.elements; ++e)
+                put_ref(f, resolve(load_pointer(img + static_cast<std::size_t>(e) * a.size)));
+        } else {
+            f.bytes(img, static_cast<std::size_t>(a.elements) * a.size);
+        }
+        ++count;
+    }
+    f.patch32(count_at, count);
+}
+
 // An array the call left as it found it has no entry: the readers take it
 // as unchanged.
 void put_arrays_out(Buffer& f) {

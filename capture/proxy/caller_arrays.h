@@ -35,6 +35,9 @@ void plan_arrays(int ordinal, const Arguments& args, bool forwarded, uint8_t& fl
 const ArrayExtent* array_of(int i);
 // The arrays as the call finds them (docs/capture.md, "array in").
 void put_arrays_in(Buffer& out);
+// The arrays as put_arrays_in found them, each whole (no delta): a call a
+// new segment begins with.
+void put_arrays_whole(Buffer& out);
 // What the call left in them ("array out"); keeps their images for the next
 // call's deltas.
 void put_arrays_out(Buffer& out);

@@ -226,10 +226,12 @@ void write_frames(Buffer& first, Buffer* second = nullptr, Buffer* third = nullp
         stop_capture("out of memory for a frame");
         return;
     }
-    if (!os::write_all(s.file, first.data(), first.size()))
+    if (!os::write_all(s.file, first.data(), first.size())) {
         stop_capture("the capture file cannot be written");
-    else
+    } else {
+        s.written += first.size();
         check_file();
+    }
 }
 
 }  // namespace
@@ -248,6 +250,8 @@ int32_t current_slot() {
 // the real library faults in ends the capture; its return frame follows.
 void* begin(int ordinal, const Arguments& args) {
     Session& s = g_session;
+    // A new segment begins between calls, before this one's first frame.
+    if (!segment_due()) return g_real[ordinal];
     // Field by field: the span table is large and needs no clearing.
     g_call.flags = 0;
     g_call.slot = -1;
@@ -262,6 +266,7 @@ void* begin(int ordinal, const Arguments& args) {
     s.scratch.clear();
     Buffer& f = s.frame;
     const std::size_t frame_start = f.begin_frame();
+    const std::size_t body_at = f.size();
     f.u8(kFrameCall);
     g_call.flags_at = f.size();
     f.u8(0);
@@ -302,6 +307,7 @@ void* begin(int ordinal, const Arguments& args) {
     }
     f.patch32(host_at, runs);
 
+    const std::size_t args_at = f.size();
     f.u8(static_cast<uint8_t>(args.count));
     for (int i = 0; i < args.count; ++i) {
         switch (g_call.row->arg[i].role) {
@@ -320,12 +326,14 @@ void* begin(int ordinal, const Arguments& args) {
             }
         }
     }
+    const std::size_t arrays_at = f.size();
     put_arrays_in(f);
 
     if (!f.failed()) {
         *f.at(g_call.flags_at) = g_call.flags;
         store_le(f.at(g_call.time_at), os::now_ns() - s.started_ns, 8);
     }
+    keep_call(ordinal, args, f, body_at, host_at, args_at, arrays_at);
     f.end_frame(frame_start);
     // The images of regions new with this call go before its frame.
     if (s.images.size() != 0) {
@@ -347,6 +355,7 @@ void finish(ResultKind kind, uint64_t result, uint64_t started_ns, uint64_t ende
     f.u8(kFrameReturn);
     const uint64_t took = ended_ns - started_ns;
     f.u32(took > 0xffffffffu ? 0xffffffffu : took);
+    const std::size_t result_at = f.size();
     switch (kind) {
         case kResultNone: f.u8(kValueNone); break;
         case kResultInt:
@@ -366,6 +375,8 @@ void finish(ResultKind kind, uint64_t result, uint64_t started_ns, uint64_t ende
     }
     // What the library wrote during the call.
     const std::size_t library_at = f.size();
+    keep_return(f, result_at, library_at,
+                static_cast<uint32_t>(took > 0xffffffffu ? 0xffffffffu : took));
     f.u32(0);
     uint32_t runs = 0;
     for (int i = 0; i < g_call.span_count; ++i) {

@@ -88,13 +88,18 @@ void make_known(int at, uint8_t kind, uint32_t index, uintptr_t base, uint32_t s
     }
     std::memcpy(shadow, reinterpret_cast<const void*>(base), size);
     r = {kind, index, base, size, shadow, true, kind == kRegionRecord || kind == kRegionSearch};
-    Buffer& out = g_session.images;
+    put_image(g_session.images, r);
+}
+
+void put_image(Buffer& out, const Region& r) {
+    const unsigned char* shadow = r.shadow;
+    const uint32_t size = r.size;
     const std::size_t start = out.begin_frame();
     out.u8(kFrameImage);
-    out.u8(kind);
-    out.u32(index);
+    out.u8(r.kind);
+    out.u32(r.index);
     out.u32(size);
-    out.u64(base);
+    out.u64(r.base);
     // The image as runs of its nonzero bytes: most of a fresh record or of
     // the mixed event table is zero.
     const std::size_t runs_at = out.size();

@@ -319,31 +319,6 @@ void parse_row(const d5813_table::Row& row, RowSpec& spec) {
     }
 }
 
-void write_header(bool loaded, uint64_t real_size, uint32_t real_crc, bool has_version,
-                  int32_t version) {
-    Buffer& out = g_session.images;
-    out.bytes(kMagic, sizeof kMagic);
-    const std::size_t start = out.begin_frame();
-    out.u8(kFrameHeader);
-    out.u16(kFormatVersion);
-    out.u8(sizeof(void*));
-#if defined(_WIN32)
-    out.u8(1);
-#else
-    out.u8(2);
-#endif
-    out.u32(table_hash(d5813_table::kRows));
-    out.u32(os::process_id());
-    out.u8(loaded ? 1 : 0);
-    out.u64(real_size);
-    out.u32(real_crc);
-    out.u8(has_version ? 1 : 0);
-    out.u32(static_cast<uint32_t>(version));
-    out.text(g_session.real_path ? g_session.real_path : "");
-    out.text(g_session.host ? g_session.host : "");
-    out.end_frame(start);
-}
-
 // The real function of the row with this key, or null.
 void* real_of(const char* key) {
     for (const d5813_table::Row& row : d5813_table::kRows) {
@@ -373,6 +348,32 @@ void find_areas() {
 }
 
 }  // namespace
+
+void write_header(Buffer& out) {
+    const Session& s = g_session;
+    out.bytes(kMagic, sizeof kMagic);
+    const std::size_t start = out.begin_frame();
+    out.u8(kFrameHeader);
+    out.u16(kFormatVersion);
+    out.u8(sizeof(void*));
+#if defined(_WIN32)
+    out.u8(1);
+#else
+    out.u8(2);
+#endif
+    out.u32(table_hash(d5813_table::kRows));
+    out.u32(os::process_id());
+    out.u8(s.header_loaded ? 1 : 0);
+    out.u64(s.real_size);
+    out.u32(s.real_crc);
+    out.u8(s.has_version ? 1 : 0);
+    out.u32(static_cast<uint32_t>(s.real_version));
+    out.text(s.real_path ? s.real_path : "");
+    out.text(s.host ? s.host : "");
+    out.end_frame(start);
+}
+
+void tell(const char* a, const char* b, const char* c, const char* d) { say(false, a, b, c, d); }
 
 void initialise() {
     Session& s = g_session;
@@ -420,14 +421,17 @@ void initialise() {
         decimal(os::process_id(), number);
         mode = join("DATA5813-", number, ".d5813cap");
     }
+    char* segment = os::environment("D5813_CAPTURE_SEGMENT");
+    if (!plan_segments(segment)) {
+        say(true, "D5813_CAPTURE_SEGMENT=", segment,
+            " is not a number of bytes of at least 16384; the capture is one file");
+    }
+    os::release(segment);
     s.host = os::host_executable();
-    uint64_t size = 0;
-    uint32_t crc = 0;
-    const bool fingerprint = library && os::file_fingerprint(s.real_path, &size, &crc);
-    int32_t version = 0;
+    s.header_loaded = library && os::file_fingerprint(s.real_path, &s.real_size, &s.real_crc);
     void* version_fn = real_of("d5813_version");
-    const bool has_version = version_fn != nullptr;
-    if (has_version) version = reinterpret_cast<int32_t(D5813_CALL*)()>(version_fn)();
+    s.has_version = version_fn != nullptr;
+    if (s.has_version) s.real_version = reinterpret_cast<int32_t(D5813_CALL*)()>(version_fn)();
     const bool opened = mode && open_capture(mode);
     os::release(mode);
     if (!opened) {
@@ -435,14 +439,16 @@ void initialise() {
         g_state.store(kPassThrough, std::memory_order_release);
         return;
     }
+    s.first_path = join(s.file_path);
     s.images.clear();
-    write_header(library != nullptr && fingerprint, size, crc, has_version, version);
+    write_header(s.images);
     write_notes();
     forget_notes();
     if (s.images.failed() || !os::write_all(s.file, s.images.data(), s.images.size())) {
         stop_capture("the capture file cannot be written");
         return;
     }
+    s.written = s.images.size();
     s.images.clear();
     s.started_ns = os::now_ns();
     os::watch_fork();
@@ -485,6 +491,16 @@ void end_session(bool process_ends) {
     // A call still under way: the session's memory stays as it is.
     if (!os::lock_to_end(process_ends)) return;
     Session& s = g_session;
+    if (s.file >= 0 && g_state.load(std::memory_order_relaxed) == kCapturing) {
+        // The session's last frame: the calls it wrote, in every segment.
+        // On the stack: the process may be ending.
+        unsigned char end[kFrameOverhead + 9];
+        store_le(end, 9, 4);
+        end[4] = kFrameEnd;
+        store_le(end + 5, s.sequence, 8);
+        store_le(end + 13, crc32_update(0, end + 4, 9), 4);
+        os::write_all(s.file, end, sizeof end);
+    }
     if (s.file >= 0) {
         // Every frame is in the system's hands already: closing loses nothing.
         if (os::file_gone(s.file)) {
@@ -510,6 +526,12 @@ void end_session(bool process_ends) {
         s.after.free_memory();
         s.scratch.free_memory();
         release_arrays();
+        release_segments();
+        os::release(s.first_path);
+        s.first_path = nullptr;
+        s.segment = 1;
+        s.segment_bytes = 0;
+        s.written = 0;
         os::release(s.file_path);
         os::release(s.real_path);
         os::release(s.host);

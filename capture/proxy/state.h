@@ -96,6 +96,18 @@ struct Session {
     char* host = nullptr;
     void* library = nullptr;  // the real library, loaded
     uint64_t checked_ns = 0;  // when the file was last seen to have its name
+    uint64_t written = 0;     // bytes handed to the system in the current file
+    // Segments: a new file once the current one passes segment_bytes (0: one
+    // file); the first file's path names the others.
+    uint64_t segment_bytes = 0;
+    uint32_t segment = 1;
+    char* first_path = nullptr;
+    // What the header says of the real library, for every segment's header.
+    bool header_loaded = false;
+    bool has_version = false;
+    uint64_t real_size = 0;
+    uint32_t real_crc = 0;
+    int32_t real_version = 0;
     uint64_t sequence = 0;
     uint64_t started_ns = 0;
     uint32_t next_record = 0;
@@ -136,6 +148,27 @@ uint32_t put_changes(Buffer& out, int at, uint32_t from, uint32_t to);
 
 // session.cpp: stops the capture after a failed write, with one line.
 void stop_capture(const char* why);
+// One line to the user.
+void tell(const char* a, const char* b = "", const char* c = "", const char* d = "");
+// The magic and the header frame of a capture file.
+void write_header(Buffer& out);
+// regions.cpp: the image frame of a live region from its shadow.
+void put_image(Buffer& out, const Region& r);
+
+// segments.cpp: D5813_CAPTURE_SEGMENT read (false: a bad value, said as a
+// note); the row table of the calls a segment begins with.
+bool plan_segments(const char* setting);
+// Before a call: begins a new segment when the current one is full. False
+// when the capture stopped.
+bool segment_due();
+// A call that sets the library's own state, kept for the next segment's
+// beginning: its call frame's parts (before its host writes, its arguments
+// and arrays) as begin() wrote them, then its result as finish() did.
+void keep_call(int ordinal, const Arguments& args, const Buffer& frame, std::size_t body_at,
+               std::size_t host_at, std::size_t args_at, std::size_t arrays_at);
+void keep_return(const Buffer& frame, std::size_t result_at, std::size_t result_end, uint32_t took);
+// Forgets the kept calls (a session's end).
+void release_segments();
 // After a frame is written: notices, now and then, a capture file that was
 // removed (or its folder), and stops the capture with one line.
 void check_file();

@@ -126,6 +126,19 @@ struct TornTail {
     uint64_t offset = 0;  // where the last whole frame ends
     uint64_t bytes = 0;   // what follows it
     std::string reason;
+    std::string segment;  // the file it is in, when a later segment's
+};
+
+// Frame 8: the segment that follows this file.
+struct NextSegment {
+    uint32_t number = 0;  // 2, 3, ...
+    std::string name;     // a file name of the same directory
+};
+
+// A file of a segmented capture as read_capture() read it.
+struct SegmentRead {
+    std::string path;
+    std::size_t first_frame = 0;  // its first frame in Capture::frames
 };
 
 struct Capture {
@@ -136,14 +149,29 @@ struct Capture {
     std::vector<Release> releases;
     std::vector<std::string> notes;  // what the capture library said, in order
     std::optional<TornTail> torn;
-    Bytes raw;  // the file
+    // Frame 7: the calls of the whole session, when it ended (the last frame).
+    std::optional<uint64_t> end_calls;
+    // Frame 8 of the last file read: the segment after it.
+    std::optional<NextSegment> next;
+    // read_capture(): the segments read, in order (the file asked for first),
+    // and, when the chain stopped before its end, why (one line).
+    std::vector<SegmentRead> segments;
+    std::optional<std::string> segment_problem;
+    Bytes raw;  // the file; of a segmented capture, its segments one after another
 };
 
 // Reads a capture. Throws CaptureError when the file cannot be read (its
 // text the reason, without the path, which the caller names), lacks
-// the magic, or its first frame is not a whole header.
+// the magic, or its first frame is not a whole header. A file that names
+// a next segment is read with the segments after it (segments.cpp), as one
+// capture: each later segment's beginning, which repeats the state the
+// previous one ended in, is left out.
 Capture read_capture(const std::string& path);
+// One file alone.
+Capture read_capture_file(const std::string& path);
 Capture parse_capture(Bytes data);
+// Whether a next segment's name is a plain file name (no directory part).
+bool segment_name_valid(const std::string& name);
 
 // Frames handed over one at a time, as a reader that follows a file while
 // it is written gets them: each whole frame's body (its type byte first,

@@ -302,7 +302,35 @@ void drop_torn_call(Capture& cap) {
     cap.frames.pop_back();
 }
 
+// A name as one line shows it: bytes outside printable ASCII as \xNN.
+std::string shown_name(const std::string& name) {
+    std::string out;
+    for (const char ch : name) {
+        const auto u = static_cast<unsigned char>(ch);
+        if (u >= 0x20 && u < 0x7f && u != '\\') {
+            out += ch;
+        } else {
+            static const char hex[] = "0123456789abcdef";
+            out += "\\x";
+            out += hex[u >> 4];
+            out += hex[u & 15];
+        }
+    }
+    return out;
+}
+
 }  // namespace
+
+bool segment_name_valid(const std::string& name) {
+    if (name.empty() || name.size() > 255 || name == "." || name == "..") return false;
+    for (const char ch : name) {
+        if (ch == '/' || ch == '\\' || ch == 0) return false;
+#if defined(_WIN32)
+        if (ch == ':') return false;  // C:name is another directory's
+#endif
+    }
+    return true;
+}
 
 uint32_t region_bytes(uint8_t kind) {
     switch (kind) {
@@ -332,7 +360,7 @@ bool is_capture(const Bytes& data) {
     return data.size() >= sizeof kMagic && std::memcmp(data.data(), kMagic, sizeof kMagic) == 0;
 }
 
-Capture read_capture(const std::string& path) { return parse_capture(read_file(path)); }
+Capture read_capture_file(const std::string& path) { return parse_capture(read_file(path)); }
 
 // One whole frame's body into the capture: the decoder parse_capture and
 // a reader that follows a file as it is written share.
@@ -353,6 +381,8 @@ bool FrameParser::add(Capture& cap, const uint8_t* p, uint32_t body, uint64_t of
     if (pending && f.type != kFrameReturn)
         throw CaptureError("a frame before the return of call " +
                            std::to_string(cap.calls.back().sequence));
+    if (cap.end_calls) throw CaptureError("a frame after the session's end");
+    if (cap.next) throw CaptureError("a frame after the next segment's name");
     switch (f.type) {
         case kFrameHeader:
             if (state_->header) throw CaptureError("a second header");
@@ -388,6 +418,35 @@ bool FrameParser::add(Capture& cap, const uint8_t* p, uint32_t body, uint64_t of
             f.index = cap.notes.size();
             cap.notes.push_back(c.text());
             break;
+        case kFrameEnd: {
+            const uint64_t calls = c.u64();
+            // Sequence numbers count the session's calls from 1.
+            uint64_t last = 0;
+            for (auto k = cap.calls.rbegin(); k != cap.calls.rend(); ++k) {
+                if (!(k->flags & kCallSetup)) {
+                    last = k->sequence;
+                    break;
+                }
+            }
+            if (last != 0 && calls != last)
+                throw CaptureError("an end frame of " + std::to_string(calls) +
+                                   " calls after call " + std::to_string(last));
+            cap.end_calls = calls;
+            break;
+        }
+        case kFrameNextSegment: {
+            NextSegment next;
+            next.number = c.u32();
+            const Bytes name = c.bytes(body - 5);
+            next.name.assign(name.begin(), name.end());
+            if (next.number < 2)
+                throw CaptureError("a next segment numbered " + std::to_string(next.number));
+            if (!segment_name_valid(next.name))
+                throw CaptureError("a next segment named '" + shown_name(next.name) +
+                                   "', not a file name of the capture's directory");
+            cap.next = std::move(next);
+            break;
+        }
         default: throw CaptureError("unknown frame type " + std::to_string(f.type));
     }
     if (!c.done()) throw CaptureError("bytes after the frame's last field");
@@ -404,7 +463,7 @@ Capture parse_capture(Bytes data) {
     FrameParser parser;
     while (at < d.size()) {
         const auto torn = [&](const std::string& why) {
-            cap.torn = TornTail{at, d.size() - at, why};
+            cap.torn = TornTail{at, d.size() - at, why, ""};
         };
         if (d.size() - at < kFrameOverhead) {
             torn("a frame cut short in its length");

@@ -33,10 +33,11 @@ def text(b):
     return struct.pack("<H", len(b)) + b
 
 
-def header(word=8, system=2, host=b"/crafted/host", real=b"/crafted/libDATA5813.real.so"):
+def header(word=8, system=2, host=b"/crafted/host", real=b"/crafted/libDATA5813.real.so",
+           version=1, process=1):
     return frame(
         bytes([1])
-        + struct.pack("<HBBII", 1, word, system, 0, 1)
+        + struct.pack("<HBBII", version, word, system, 0, process)
         + bytes([0])
         + struct.pack("<QI", 0, 0)
         + bytes([0])
@@ -68,6 +69,20 @@ def call(ordinal=46, sequence=1, arguments=b"\x00", tail=None, flags=0, host=())
     return frame(body)
 
 
+def call_before_return(ordinal=46, sequence=1):
+    """A format-2 call frame of d_ini_commem: the call before its return frame."""
+    return frame(bytes([3, 0]) + struct.pack("<HQIQ", ordinal, sequence, 1, 0)
+                 + struct.pack("<I", 0) + b"\x00" + struct.pack("<I", 0))
+
+
+def next_segment(name, number=2):
+    return frame(bytes([8]) + struct.pack("<I", number) + name)
+
+
+def end(calls):
+    return frame(bytes([7]) + struct.pack("<Q", calls))
+
+
 MAGIC = b"D5813CAP"
 # d_SetAddr5813(0, record#0, host, host) = record#0
 HOST = b"\x03\x07" + b"\x00" * 8
@@ -90,6 +105,11 @@ FILES = {
     "header-not-utf8": (MAGIC + header(host=b"/tmp/Gr\xf6\xdfe/host\x01",
                                        real=b"C:\\Gr\xc3\xb6\xc3\x9fe\\\xff.dll") + call(),
                         "good", None),
+    # The session's end, and a next segment that is not there: read whole,
+    # the missing segment said in one line (below).
+    "session-end": (MAGIC + header() + call() + end(1), "good", None),
+    "missing-next": (MAGIC + header() + call() + next_segment(b"missing-next.2.d5813cap"), "good",
+                     None),
     # No capture.
     "empty": (b"", "bad", r"not a capture file \(no D5813CAP at its start\)"),
     "magic-only": (MAGIC, "bad", "the capture has no whole header"),
@@ -128,6 +148,22 @@ FILES = {
         + call(tail=struct.pack("<I", 1) + bytes([3, 1]) + struct.pack("<III", 0, 1, 4) + b"\0" * 4
                + bytes([1]) + struct.pack("<I", 0)),
         "torn", "an array of argument 3 of a call with 0"),
+    # Next segments: a name with a directory part, a frame between a call and its return.
+    "next-segment-up": (MAGIC + header() + next_segment(b"../x"), "torn",
+                        "a next segment named '../x', not a file name of the capture's directory"),
+    "next-segment-absolute": (MAGIC + header() + next_segment(b"/tmp/x.d5813cap"), "torn",
+                              "a next segment named '/tmp/x.d5813cap', not a file name of the "
+                              "capture's directory"),
+    "next-segment-backslash": (MAGIC + header() + next_segment(b"..\\x"), "torn",
+                               r"a next segment named '..\\x5cx', not a file name of the "
+                               "capture's directory"),
+    "next-segment-number-1": (MAGIC + header() + next_segment(b"a.d5813cap", 1), "torn",
+                              "a next segment numbered 1"),
+    "next-segment-mid-call": (MAGIC + header(version=2) + call_before_return()
+                              + next_segment(b"next-segment-mid-call.2.d5813cap"), "torn",
+                              "a frame before the return of call 1"),
+    "frame-after-end": (MAGIC + header() + end(0) + call(), "torn",
+                        "a frame after the session's end"),
     "call-array-huge": (
         MAGIC + header()
         + call(ordinal=11, arguments=b"\x02\x01" + b"\0" * 4 + b"\x03\x07" + b"\0" * 8,
@@ -247,6 +283,50 @@ def main():
     check("array elements of 3 bytes: replay", run(a.conform, "--replay", f, a.library), 3,
           one_line="d5813-conform: cannot replay %s: call 1 records scales with elements of 3 "
           "bytes, its row's are 4" % re.escape(f))
+    # The session's end shown; a missing next segment said once, after the
+    # calls, by every reader (the replay's status is that of the calls read).
+    check("session end: capture dump", run(a.d5813, "capture", "dump", "session-end.d5813cap"),
+          0, out_re=r"\n       End of the session: 1 calls\n$")
+    missing = (r"segment 2, missing-next\.2\.d5813cap, cannot be opened: No such file or "
+               r"directory\n")
+    for command in (["capture", "dump"], ["capture", "stats"]):
+        check("missing next segment: " + " ".join(command),
+              run(a.d5813, *command, "missing-next.d5813cap"), 0,
+              out_re=r"\nthe capture ends here: " + missing + "$")
+    check("missing next segment: replay",
+          run(a.conform, "--replay", "missing-next.d5813cap", a.library), 0,
+          out_re=r"\nnote: the capture ends early: " + missing)
+    # Two-file chains: one that reads as one capture, and segments that
+    # cannot follow their first file (said once, the first file read whole).
+    chains = {
+        "pair": (header() + call(sequence=2) + end(2), None),
+        "other-session": (header(process=2) + call(sequence=2),
+                          "its header is not of the same session"),
+        "gap": (header() + call(sequence=5), "its calls begin at call 5, not 2"),
+    }
+    for name, (second, problem) in chains.items():
+        with open(os.path.join(a.work, name + ".d5813cap"), "wb") as out:
+            out.write(MAGIC + header() + call() + next_segment(b"%s.2.d5813cap" % name.encode()))
+        with open(os.path.join(a.work, name + ".2.d5813cap"), "wb") as out:
+            out.write(MAGIC + second)
+        f = name + ".d5813cap"
+        if problem is None:
+            check(name + ": capture dump", run(a.d5813, "capture", "dump", f), 0,
+                  out_re=r"\n       Segment 2: pair\.2\.d5813cap\n000002 t1 Call _d_ini_commem@0\(\)\n")
+            check(name + ": capture stats", run(a.d5813, "capture", "stats", f), 0,
+                  out_re=r"^capture pair\.d5813cap: 2 calls, \d+ bytes in 2 segments\n")
+        else:
+            line = r"\nthe capture ends here: segment 2, %s\.2\.d5813cap, %s\n$" % (name, problem)
+            check(name + ": capture dump", run(a.d5813, "capture", "dump", f), 0, out_re=line)
+            check(name + ": capture stats", run(a.d5813, "capture", "stats", f), 0,
+                  out_re=r"(?s)^capture %s\.d5813cap: 1 calls, .*%s" % (name, line))
+    # An end frame whose count is not the session's last call.
+    with open(os.path.join(a.work, "end-miscounted.d5813cap"), "wb") as out:
+        out.write(MAGIC + header() + call() + end(5))
+    check("end frame of another count: capture dump",
+          run(a.d5813, "capture", "dump", "end-miscounted.d5813cap"), 0,
+          out_re=r"\ntorn tail at byte \d+: 17 bytes skipped \(a damaged frame: an end frame of 5 "
+          r"calls after call 1\)\n")
     # A file name that is not UTF-8 (POSIX only: Windows names are UTF-16)
     # in the JSON documents, escaped as the header's texts are.
     if not emulator:

@@ -130,6 +130,9 @@ endif()
 foreach(_name reload reload-2 reload-3 reload-4 reload-5)
   file(COPY_FILE ${_cap}/${_name}.d5813cap ${WORK}/${_name}.d5813cap)
   calls_in(${_name}.d5813cap 8)
+  # Unloaded: the session's last frame counts its calls.
+  reader(end capture dump ${_name}.d5813cap)
+  expect("\n +End of the session: 8 calls\n$" "${_out}")
 endforeach()
 # The line is in the capture too, for a host with no stderr.
 reader(note capture dump reload-3.d5813cap)
