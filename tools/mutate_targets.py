@@ -58,18 +58,29 @@ def prepare(preset, jobs, targets):
 
 class WinePrefix:
     """A throw-away wine prefix for the DLL's runs, its server ended and its
-    directory removed afterwards."""
+    directory removed afterwards. The server runs the whole time, its system
+    processes (services.exe, winedevice.exe, ...) started with no run's
+    output: one that a run started would inherit its pipes, and every run
+    would wait for the server to end before its output closed."""
 
     def __enter__(self):
         self.dir = tempfile.mkdtemp(prefix="d5813-mutate-wine.")
         self.env = dict(os.environ, WINEPREFIX=self.dir, WINEDEBUG="-all")
-        subprocess.run(["wineboot", "--init"], env=self.env, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
+        quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                     stderr=subprocess.DEVNULL, env=self.env)
+        subprocess.run(["wineboot", "--init"], **quiet)
         subprocess.run(["wineserver", "-w"], env=self.env)
+        self.server = subprocess.Popen(["wineserver", "-f", "-p"], start_new_session=True, **quiet)
+        subprocess.run(["wine", "cmd", "/c", "exit"], **quiet)
         return self
 
     def __exit__(self, *exc):
         subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
+        try:
+            self.server.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.server.kill()
+            self.server.wait()
         shutil.rmtree(self.dir, ignore_errors=True)
 
 

@@ -12,8 +12,9 @@
 #   user        plain Release builds as a user makes them, GCC and clang
 #   tsan        the thread check under ThreadSanitizer
 #   fuzz        the call-sequence fuzzer for about a minute on its seed corpus,
-#               and the capture reader's fuzzer on the committed captures,
-#               a minute more through the capture library
+#               and half a minute each the capture reader's fuzzer on the
+#               committed captures and the call fuzzer through the capture
+#               library
 #   native-i686, sanitize-i686, fuzz-i686
 #               the same three on the DLL's word size: GCC -m32, the whole suite
 #               under ASan + UBSan built clang -m32, a minute of -m32 fuzzing
@@ -93,7 +94,10 @@ run_preset() {
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   step "$preset: test"
-  run_ctest --preset "$preset" -j "$jobs"
+  case $preset in
+    windows*) wine_ctest --preset "$preset" -j "$jobs" ;;
+    *) run_ctest --preset "$preset" -j "$jobs" ;;
+  esac
 }
 
 step "clang-format"
@@ -133,6 +137,24 @@ cmake --build --preset native --target mutate_sample
 step "wine prefix"
 wineboot --init >/dev/null 2>&1 || true
 wineserver -w || true
+# A wine process that finds no wineserver starts one, and with it the prefix's
+# system processes (services.exe, winedevice.exe, ...), which inherit its
+# output: a test that reads a program's output under wine then waits for the
+# server to end, two seconds or more after every run. Each suite under wine
+# runs with a server started apart, its system processes started with no
+# test's output, so that every run is a client of it; the server ends with
+# the suite. (A plain ctest run under wine is only slower.)
+wine_ctest() {
+  local rc=0
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w || true
+  (setsid wineserver -p </dev/null >/dev/null 2>&1 &)
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  run_ctest "$@" || rc=$?
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w || true
+  return "$rc"
+}
 # From here on the native build's capture is there, and after the windows
 # build the wine ones: a missing one fails.
 export D5813_FOREIGN_CAPTURES=required
@@ -194,7 +216,10 @@ for preset in bench bench-windows; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   step "$preset: check"
-  run_ctest --preset "$preset"
+  case $preset in
+    *windows*) wine_ctest --preset "$preset" ;;
+    *) run_ctest --preset "$preset" ;;
+  esac
 done
 
 # A user's plain Release build, without the presets (so warnings stay

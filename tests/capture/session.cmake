@@ -10,22 +10,13 @@
 cmake_minimum_required(VERSION 3.20)
 string(REPLACE "|" ";" _emulator "${EMULATOR}")
 
+include(${CMAKE_CURRENT_LIST_DIR}/layout.cmake)
+
 file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
 get_filename_component(_exe_name ${EXE} NAME)
-if(_exe_name MATCHES "[.]exe$")
-  file(COPY ${EXE} DESTINATION ${WORK})
-  file(COPY ${CAPTURE} DESTINATION ${WORK})
-  file(COPY_FILE ${REAL} ${WORK}/DATA5813.real.dll)
-  set(_host ${WORK}/${_exe_name})
-  set(_env "")
-else()
-  file(MAKE_DIRECTORY ${WORK}/lib)
-  file(COPY_FILE ${CAPTURE} ${WORK}/lib/libDATA5813.so.1)
-  file(COPY_FILE ${REAL} ${WORK}/lib/libDATA5813.real.so)
-  set(_host ${EXE})
-  set(_env LD_LIBRARY_PATH=${WORK}/lib)
-endif()
+capture_layout(${WORK} ${CAPTURE} REAL ${REAL} PROGRAMS ${EXE})
+set(_host ${_layout_programs})
+set(_env ${_layout_env})
 
 # run(<name> <env...> -- <args...>): _out, _err, _rc of the run.
 macro(run name)
