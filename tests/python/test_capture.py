@@ -4,6 +4,7 @@ of our own, crafted and cut files, and captures in segments."""
 import glob
 import os
 import re
+import shutil
 import struct
 
 import pytest
@@ -249,3 +250,55 @@ def test_segment_torn_and_ended(work):
     cap = capture.open(paths[0])
     assert cap.end_calls is None
     assert cap.torn_tail.reason == "a damaged frame: an end frame of 2 calls after call 1"
+
+
+# Sessions captured in segments by the capture library, against the same session in one file.
+@pytest.fixture(scope="module")
+def segmented(work):
+    folder = os.path.join(work, "segmented")
+    os.makedirs(folder)
+    whole = capture_session(folder, "whole.d5813cap", 6)
+    first = capture_session(folder, "seg.d5813cap", 6, segment=16384)
+    return whole, first
+
+
+def test_segmented_session_reads_as_the_dump(d5813, work, segmented):
+    whole, first = segmented
+    cap = capture.open(first)
+    assert len(cap.segments) >= 3, cap.segments
+    assert cap.dump() == dump_json(d5813, first)
+    one = capture.open(whole)
+    assert cap.end_calls == one.end_calls == len(one) and cap.segment_problem is None
+    assert [(k.sequence, k.export) for k in cap.calls()] == [
+        (k.sequence, k.export) for k in one.calls()]
+    assert cap.dump()["images"] == one.dump()["images"]
+    # The same writes named, field by field: only the times differ.
+    def untimed(c):
+        return [{k: v for k, v in r.items() if not k.endswith("_ns")} for r in c.to_rows()]
+    assert untimed(cap) == untimed(one)
+    # Each segment opened by its name reads the chain from there on.
+    for path in cap.segments[1:]:
+        assert capture.open(path).dump() == dump_json(d5813, path)
+    # Alone in a folder, a segment names the next it cannot open.
+    alone = os.path.join(work, "alone")
+    os.makedirs(alone, exist_ok=True)
+    shutil.copy(cap.segments[1], alone)
+    path = os.path.join(alone, os.path.basename(cap.segments[1]))
+    lonely = capture.open(path)
+    assert lonely.dump() == dump_json(d5813, path)
+    assert lonely.segment_problem.startswith("segment 3, ")
+    # Cut inside the last segment, and a middle segment missing.
+    last = cap.segments[-1]
+    with open(last, "rb") as f:
+        data = f.read()
+    for cut in (len(data) - 1, len(data) // 2):
+        with open(last, "wb") as f:
+            f.write(data[:cut])
+        assert capture.open(first).dump() == dump_json(d5813, first), cut
+    with open(last, "wb") as f:
+        f.write(data)
+    os.rename(cap.segments[1], cap.segments[1] + ".gone")
+    try:
+        assert capture.open(first).dump() == dump_json(d5813, first)
+    finally:
+        os.rename(cap.segments[1] + ".gone", cap.segments[1])
