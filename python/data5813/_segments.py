@@ -67,7 +67,7 @@ class Chain:
         self.segment_problem = None
         self.file_bytes = cap.size
         if cap.next is not None:
-            self._follow_chain(cap, directory_of(path))
+            self._follow_chain(cap, directory_of(os.fsdecode(path)))
 
     def _follow_chain(self, first, directory):
         live = set()

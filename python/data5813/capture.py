@@ -7,12 +7,14 @@
         call.sequence, call.thread, call.export, call.arguments, call.result
         call.host_writes, call.library_writes   # Write(region, offset, bytes, fields)
     cap.torn_tail                               # None, or TornTail(offset, bytes, reason)
+    cap.segments, cap.end_calls, cap.segment_problem   # the files read, the session's end
     cap.to_rows()                               # plain dicts, one per call
     cap.dump()                                  # what `d5813 capture dump --json` prints
 
 A file cut short or damaged is read up to its last whole frame and the rest reported as its
 torn tail, in the words of the project's C++ reader. A capture in segments is opened by its
-first file's name and read through every segment in order.
+first file's name and read through every segment that follows (_segments.py); one file's
+frames are decoded in _frames.py.
 """
 
 import os
