@@ -431,9 +431,7 @@ def _keep_arrays(k, last):
         last[(k.ordinal, a.argument)] = kept
 
 
-
-
-def _last_sequence(calls):
+def last_sequence(calls):
     """The sequence number of the last call not flagged setup (0 for none): sequence numbers
     count the session's calls from 1."""
     for k in reversed(calls):
@@ -536,7 +534,7 @@ def read_file(data, path):
                 frame.item = c.text()
             elif ftype == FRAME_END:
                 count = c.u64()
-                after = _last_sequence(calls)
+                after = last_sequence(calls)
                 if after != 0 and count != after:
                     raise CaptureError(f"an end frame of {count} calls after call {after}")
                 out.end_calls = frame.item = count

@@ -8,7 +8,7 @@ import builtins
 import os
 
 from ._frames import (FRAME_CALL, FRAME_IMAGE, FRAME_RELEASE, CaptureError, Frame,
-                      _last_sequence, read_file)
+                      last_sequence, read_file)
 
 
 def _load(path):
@@ -87,7 +87,7 @@ class Chain:
             frames = seg.frames
             own = next((i for i in range(1, len(frames)) if frames[i].type == FRAME_CALL
                         and not frames[i].item.flags & 1), len(frames))
-            after = _last_sequence(self.calls)
+            after = last_sequence(self.calls)
             if not why and own < len(frames) and frames[own].item.sequence != after + 1:
                 why = f"its calls begin at call {frames[own].item.sequence}, not {after + 1}"
             if not why and own == len(frames) and seg.next is not None:
