@@ -205,6 +205,7 @@ CHAINS = {
                    None),
     "end-miscounted": (lambda s: [H() + C() + link(s, 2), H() + C(sequence=2) + end_frame(5)],
                        None),
+    "after-the-name": (lambda s: [H() + C() + link(s, 2) + C(sequence=2)], None),
     "after-the-end": (lambda s: [H() + C() + link(s, 2), H() + C(sequence=2) + end_frame(2)
                                  + C(sequence=3)], None),
 }
