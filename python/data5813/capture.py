@@ -7,593 +7,49 @@
         call.sequence, call.thread, call.export, call.arguments, call.result
         call.host_writes, call.library_writes   # Write(region, offset, bytes, fields)
     cap.torn_tail                               # None, or TornTail(offset, bytes, reason)
+    cap.segments, cap.end_calls, cap.segment_problem   # the files read, the session's end
     cap.to_rows()                               # plain dicts, one per call
     cap.dump()                                  # what `d5813 capture dump --json` prints
 
 A file cut short or damaged is read up to its last whole frame and the rest reported as its
 torn tail, in the words of the project's C++ reader. A capture in segments is opened by its
-first file's name and read through every segment in order.
+first file's name and read through every segment that follows (_segments.py); one file's
+frames are decoded in _frames.py.
 """
 
-import builtins
 import os
-import struct
-import zlib
 
 from . import _text
-from ._table import EXPORTS, TABLE_HASH
+from ._frames import (  # noqa: F401 - the module's names, as docs/python.md gives them
+    ARRAY_BYTES, ARRAY_DELTA, ARRAY_POINTERS, FLAG_NAMES, FRAME_CALL, FRAME_END, FRAME_HEADER,
+    FRAME_IMAGE, FRAME_NEXT, FRAME_NOTE, FRAME_RELEASE, FRAME_RETURN, MAGIC, MAX_BODY,
+    REGION_BYTES, REGION_CAPA, REGION_GRAPH, REGION_HOST, REGION_MATRIX, REGION_MIX,
+    REGION_NULL, REGION_RECORD, REGION_SEARCH, SEARCH_AREAS, WHOLE, ArrayIn, ArrayOut, Call,
+    CaptureError, Frame, Header, Ref, TornTail, Write)
+from ._segments import Chain
 from .library import row_named
 
-MAGIC = b"D5813CAP"
-MAX_BODY = 64 << 20
-WHOLE = 1  # format version 1: a call and what it did in one frame
 
-FRAME_HEADER, FRAME_IMAGE, FRAME_CALL, FRAME_RELEASE, FRAME_RETURN, FRAME_NOTE = 1, 2, 3, 4, 5, 6
-FRAME_END, FRAME_NEXT = 7, 8
-
-REGION_NULL, REGION_RECORD, REGION_MIX, REGION_GRAPH = 0, 1, 2, 3
-REGION_MATRIX, REGION_SEARCH, REGION_CAPA, REGION_HOST = 4, 5, 6, 7
-REGION_BYTES = {1: 30686, 2: 2 + 6 * 32768, 3: 451 * 8, 4: 3632, 5: 258 * 4, 6: 2756}
-SEARCH_AREAS = 204
-
-ARRAY_BYTES, ARRAY_POINTERS, ARRAY_DELTA = 1, 2, 3
-FLAG_NAMES = ((1, "setup"), (2, "no-library"), (4, "truncated"), (8, "unresolved"))
-
-_ROWS = {row[0]: row for row in EXPORTS}
-
-
-class CaptureError(Exception):
-    """A file that is no capture, or (inside the reader) a damaged frame."""
-
-
-class Header:
-    __slots__ = ("version", "word_size", "system", "table_hash", "process_id", "real_loaded",
-                 "real_size", "real_crc", "real_version", "real_path", "host", "real_path_bytes",
-                 "host_bytes")
-
-    @property
-    def table_matches(self):
-        return self.table_hash == TABLE_HASH
-
-    def __repr__(self):
-        return (f"<capture header: format {self.version}, {self.system} {self.word_size * 8}-bit,"
-                f" host {self.host!r}, table 0x{self.table_hash:08x}>")
-
-
-class Ref:
-    """An address: a region (kind, number) and an offset, or (kind 7) a raw address."""
-    __slots__ = ("kind", "index", "offset", "raw")
-
-    def __init__(self, kind, index=0, offset=0, raw=0):
-        self.kind, self.index, self.offset, self.raw = kind, index, offset, raw
-
-    def __eq__(self, other):
-        return isinstance(other, Ref) and (self.kind, self.index, self.offset, self.raw) == (
-            other.kind, other.index, other.offset, other.raw)
-
-    def __str__(self):
-        return _text.ref_text(self)
-
-    __repr__ = __str__
-
-
-class Write:
-    """Bytes written to a region: by the host before a call, or by the library during it.
-    fields: (field, value, was) texts of what changed, as the dump names them."""
-    __slots__ = ("region", "offset", "bytes", "fields")
-
-    def __init__(self, region, offset, data, fields):
-        self.region, self.offset, self.bytes, self.fields = region, offset, data, fields
-
-    def __repr__(self):
-        return f"<write {self.region}+{self.offset}: {len(self.bytes)} bytes>"
-
-
-class ArrayIn:
-    __slots__ = ("argument", "kind", "first", "elements", "element_bytes", "data", "refs")
-
-
-class ArrayOut:
-    __slots__ = ("argument", "kind", "runs", "changed")
-
-
-class Call:
-    """One call: what the dump shows of it. arguments and result as the dump gives them (ints,
-    floats, region texts such as 'record#0', 'array:i32[17]'); raw_arguments and raw_result as
-    recorded (the whole 32-bit place of an integer)."""
-    __slots__ = ("flags", "ordinal", "sequence", "thread_id", "thread", "start_ns",
-                 "duration_ns", "returned", "host", "raw_arguments", "arrays_in", "raw_result",
-                 "library", "arrays_out", "fp_state", "host_writes", "library_writes")
-
-    @property
-    def row(self):
-        return _ROWS.get(self.ordinal)
-
-    @property
-    def export(self):
-        """The decorated export name ('_d2_mark_ast@12'), '#N' for an ordinal not in the table."""
-        row = self.row
-        return row[3] if row else f"#{self.ordinal}"
-
-    @property
-    def key(self):
-        row = self.row
-        return row[1] if row else None
-
-    @property
-    def flag_names(self):
-        return [name for bit, name in FLAG_NAMES if self.flags & bit]
-
-    def _types(self):
-        row = self.row
-        return [a[1] for a in row[8]] if row else []
-
-    @property
-    def arguments(self):
-        types = self._types()
-        out = []
-        for i, v in enumerate(self.raw_arguments):
-            t = types[i] if i < len(types) else ""
-            a = self.array_in(i)
-            if a is not None and v[0] == 3 and v[1].kind == REGION_HOST:
-                out.append(_text.array_argument_text(a, t))
-            else:
-                out.append(_text.value_json(v, t))
-        return out
-
-    @property
-    def named_arguments(self):
-        row = self.row
-        names = [a[0] for a in row[8]] if row else []
-        return {(names[i] if i < len(names) else f"arg{i}"): v
-                for i, v in enumerate(self.arguments)}
-
-    @property
-    def result(self):
-        row = self.row
-        return _text.value_json(self.raw_result, row[7] if row else "")
-
-    def array_in(self, argument):
-        for a in self.arrays_in:
-            if a.argument == argument:
-                return a
-        return None
-
-    def __repr__(self):
-        return f"<call {self.sequence} t{self.thread}: {self.export}({self.arguments})>"
-
-
-class TornTail:
-    __slots__ = ("offset", "bytes", "reason", "file")
-
-    def __init__(self, offset, size, reason, file=None):
-        self.offset, self.bytes, self.reason, self.file = offset, size, reason, file
-
-    def __str__(self):
-        return f"torn tail at byte {self.offset}: {self.bytes} bytes skipped ({self.reason})"
-
-    __repr__ = __str__
-
-
-class _Frame:
-    __slots__ = ("type", "item", "offset", "size")
-
-    def __init__(self, type_, item, offset, size):
-        self.type, self.item, self.offset, self.size = type_, item, offset, size
-
-
-class _Short(CaptureError):
-    pass
-
-
-_STRUCTS = {f: struct.Struct(f) for f in (
-    "<H", "<I", "<Q", "<II", "<BII", "<BIII", "<BBIII", "<BHQIQ", "<IH", "<HBBIIBQIBi")}
-_U32 = _STRUCTS["<I"]
-_FRAME_LENGTH = _U32
-
-
-class _Cursor:
-    """One frame's body; a read past its end is a damaged frame."""
-    __slots__ = ("d", "at", "end")
-
-    def __init__(self, data, at, end):
-        self.d, self.at, self.end = data, at, end
-
-    def need(self, n):
-        if n > self.end - self.at:
-            raise CaptureError("frame shorter than its fields")
-
-    def u8(self):
-        if self.at >= self.end:
-            raise CaptureError("frame shorter than its fields")
-        v = self.d[self.at]
-        self.at += 1
-        return v
-
-    def unpack(self, fmt, n):
-        if n > self.end - self.at:
-            raise CaptureError("frame shorter than its fields")
-        v = _STRUCTS[fmt].unpack_from(self.d, self.at)
-        self.at += n
-        return v
-
-    def u16(self):
-        return self.unpack("<H", 2)[0]
-
-    def u32(self):
-        at = self.at
-        if self.end - at < 4:
-            raise CaptureError("frame shorter than its fields")
-        self.at = at + 4
-        return _U32.unpack_from(self.d, at)[0]
-
-    def u64(self):
-        return self.unpack("<Q", 8)[0]
-
-    def take(self, n):
-        self.need(n)
-        b = bytes(self.d[self.at:self.at + n])
-        self.at += n
-        return b
-
-    def text(self):
-        return self.take(self.u16())
-
-    def count(self, min_bytes):
-        n = self.u32()
-        if min_bytes and n > (self.end - self.at) // min_bytes:
-            raise CaptureError("count beyond the frame")
-        return n
-
-    def done(self):
-        return self.at == self.end
-
-
-def _ref(c):
-    kind = c.u8()
-    if kind == REGION_NULL:
-        return Ref(0)
-    if kind == REGION_HOST:
-        return Ref(kind, raw=c.u64())
-    if kind > REGION_HOST:
-        raise CaptureError("unknown region kind")
-    index, offset = c.unpack("<II", 8)
-    return Ref(kind, index, offset)
-
-
-def _value(c):
-    kind = c.u8()
-    if kind == 1:
-        return (1, c.u32())
-    if kind == 0:
-        return (0, None)
-    if kind == 2:
-        return (2, c.u64())
-    if kind == 3:
-        return (3, _ref(c))
-    raise CaptureError("unknown value kind")
-
-
-def _runs(c):
-    n = c.count(13)
-    if not n:
-        return []
-    runs = []
-    for _ in range(n):
-        kind, index, offset, n = c.unpack("<BIII", 13)
-        runs.append((kind, index, offset, c.take(n)))
-    return runs
-
-
-def _header(c):
-    h = Header()
-    (h.version, h.word_size, os_, h.table_hash, h.process_id, loaded, h.real_size, h.real_crc,
-     has_version, version) = c.unpack("<HBBIIBQIBi", 30)
-    h.real_loaded = loaded != 0
-    h.real_version = version if has_version else None
-    h.real_path_bytes = c.text()
-    h.host_bytes = c.text()
-    h.real_path = _text.shown_text(h.real_path_bytes)
-    h.host = _text.shown_text(h.host_bytes)
-    if h.word_size not in (4, 8):
-        raise CaptureError(f"a header of word size {h.word_size}")
-    if os_ not in (1, 2):
-        raise CaptureError(f"a header of system {os_}")
-    h.system = "windows" if os_ == 1 else "linux"
-    return h
-
-
-def _region_valid(kind, index):
-    if kind in (REGION_RECORD, REGION_CAPA):
-        return True
-    if kind == REGION_SEARCH:
-        return index < SEARCH_AREAS
-    return kind in (REGION_MIX, REGION_GRAPH, REGION_MATRIX) and index == 0
-
-
-def _image(c):
-    kind, index, size = c.unpack("<BII", 9)
-    want = REGION_BYTES.get(kind, 0)
-    if want == 0:
-        raise CaptureError(f"an image of region kind {kind}, which has none")
-    if not _region_valid(kind, index):
-        raise CaptureError(f"an image of region kind {kind} number {index}, which is none")
-    if size != want:
-        raise CaptureError(f"an image of {size} bytes of a region of {want}")
-    address = c.u64()
-    data = bytearray(size)
-    for _ in range(c.count(8)):
-        off, n = c.unpack("<II", 8)
-        if off > size or n > size - off:
-            raise CaptureError("image run outside the region")
-        data[off:off + n] = c.take(n)
-    return (kind, index, address, bytes(data))
-
-
-def _array_in(c, ordinal, last):
-    a = ArrayIn()
-    a.argument, a.kind, a.first, a.elements, a.element_bytes = c.unpack("<BBIII", 14)
-    a.data, a.refs = None, None
-    if a.kind == ARRAY_POINTERS:
-        if a.elements > MAX_BODY:
-            raise CaptureError("array beyond the frame")
-        a.refs = [_ref(c) for _ in range(a.elements)]
-        return a
-    size = a.elements * a.element_bytes
-    if size > MAX_BODY:
-        raise CaptureError("array beyond the frame")
-    if a.kind == ARRAY_BYTES:
-        a.data = c.take(size)
-        return a
-    if a.kind != ARRAY_DELTA:
-        raise CaptureError("unknown array kind")
-    was = last.get((ordinal, a.argument))
-    if (was is None or was.kind != ARRAY_BYTES or was.first != a.first
-            or was.elements != a.elements or was.element_bytes != a.element_bytes):
-        raise CaptureError("an array delta without the array it changes")
-    a.kind = ARRAY_BYTES
-    data = bytearray(was.data)
-    for _ in range(c.count(8)):
-        off, n = c.unpack("<II", 8)
-        if off > size or n > size - off:
-            raise CaptureError("an array delta outside its array")
-        data[off:off + n] = c.take(n)
-    a.data = bytes(data)
-    return a
-
-
-def _call(c, version, last):
-    k = Call()
-    k.flags, k.ordinal, k.sequence, k.thread_id, k.start_ns = c.unpack("<BHQIQ", 23)
-    k.duration_ns = c.u32() if version == WHOLE else 0
-    k.host = _runs(c)
-    k.raw_arguments = [_value(c) for _ in range(c.u8())]
-    k.arrays_in = []
-    for _ in range(c.count(14)):
-        a = _array_in(c, k.ordinal, last)
-        if a.argument >= len(k.raw_arguments):
-            raise CaptureError(f"an array of argument {a.argument} of a call with "
-                               f"{len(k.raw_arguments)}")
-        k.arrays_in.append(a)
-    k.returned = False
-    k.raw_result, k.library, k.arrays_out, k.fp_state = (0, None), [], [], None
-    return k
-
-
-def _out_offset(k, argument, off, version):
-    for a in k.arrays_in:
-        if a.argument == argument:
-            base = a.first * a.element_bytes
-            if version == WHOLE:
-                return base + ((off - base) & 0xFFFFFFFF)
-            return base + off
-    return off
-
-
-def _return(c, version, k):
-    if version != WHOLE:
-        k.duration_ns = c.u32()
-    k.raw_result = _value(c)
-    k.library = _runs(c)
-    for _ in range(c.count(6)):
-        a = ArrayOut()
-        a.argument, a.kind = c.u8(), c.u8()
-        if a.argument >= len(k.raw_arguments):
-            raise CaptureError(f"an array of argument {a.argument} of a call with "
-                               f"{len(k.raw_arguments)}")
-        a.runs, a.changed = [], []
-        for _ in range(c.count(5)):
-            if a.kind == ARRAY_POINTERS:
-                element = c.u32()
-                a.changed.append((element, _ref(c)))
-            else:
-                off = c.u32()
-                a.runs.append((_out_offset(k, a.argument, off, version), c.take(c.u32())))
-        k.arrays_out.append(a)
-    while not c.done():
-        tag = c.u8()
-        if tag not in (1, 2):
-            c.at = c.end
-            break
-        before = c.unpack("<IH", 6)
-        k.fp_state = before + (before if tag == 2 else c.unpack("<IH", 6))
-    k.returned = True
-
-
-def _keep_arrays(k, last):
-    for a in k.arrays_in:
-        if a.kind != ARRAY_BYTES:
-            continue
-        after = bytearray(a.data)
-        base = a.first * a.element_bytes
-        for out in k.arrays_out:
-            if out.argument != a.argument or out.kind != ARRAY_BYTES:
-                continue
-            for off, data in out.runs:
-                if off < base or off - base > len(after) or len(data) > len(after) - (off - base):
-                    raise CaptureError("an array out outside its array")
-                after[off - base:off - base + len(data)] = data
-        kept = ArrayIn()
-        kept.argument, kept.kind, kept.first = a.argument, a.kind, a.first
-        kept.elements, kept.element_bytes, kept.data, kept.refs = (
-            a.elements, a.element_bytes, bytes(after), None)
-        last[(k.ordinal, a.argument)] = kept
+def _shown_path(path):
+    return _text.shown_text(os.fsencode(path))
 
 
 class Capture:
-    """A capture read whole: header, frames and the torn tail, if any."""
+    """A capture read whole: header, frames and the torn tail, if any; of a capture in
+    segments, every segment that follows in order."""
 
     def __init__(self, path):
         self.path = os.fspath(path)
-        self.segments = [self.path]
-        self.images, self.notes, self.releases, self._calls = [], [], [], []
-        self.frames = []
-        self.torn_tail = None
-        self.end_calls = None  # the call count of the end frame (type 7), when there is one
-        self.header = None
-        self.file_bytes = 0
-        last = {}
-        path = self.path
-        while path is not None:
-            path = self._read(path, last)
-
-    def _read(self, path, last):
-        """Reads one file of the capture; the next segment's path, or None."""
-        with builtins.open(path, "rb") as f:
-            data = f.read()
-        self.file_bytes += len(data)
-        first_file = self.header is None
-        if not data.startswith(MAGIC):
-            if first_file:
-                raise CaptureError("not a capture file (no D5813CAP at its start)")
-            self.torn_tail = TornTail(0, len(data), "a segment that is not a capture", path)
-            return None
-        view = memoryview(data)
-        at = len(MAGIC)
-        size = len(data)
-        file_frames = 0
-        own = len(self.frames)  # this file's frames start there
-        next_path = None
-        calls = self._calls
-        while at < size:
-            def torn(why):
-                self.torn_tail = TornTail(at, size - at, why, path)
-            if size - at < 8:
-                torn("a frame cut short in its length")
-                break
-            body = _FRAME_LENGTH.unpack_from(data, at)[0]
-            if body == 0 or body > MAX_BODY:
-                torn(f"a frame length of {body} bytes, which no frame has")
-                break
-            if size - at - 8 < body:
-                torn(f"a frame of {body + 8} bytes cut short after {size - at} of them")
-                break
-            p = at + 4
-            crc = _FRAME_LENGTH.unpack_from(data, p + body)[0]
-            if zlib.crc32(view[p:p + body]) != crc:
-                torn("a frame whose checksum does not match")
-                break
-            ftype = data[p]
-            c = _Cursor(data, p + 1, p + body)
-            frame = _Frame(ftype, None, at, body + 8)
-            try:
-                if file_frames == 0 and ftype != FRAME_HEADER:
-                    raise CaptureError("the first frame is not the header")
-                pending = calls and not calls[-1].returned
-                if pending and ftype != FRAME_RETURN:
-                    raise CaptureError(f"a frame before the return of call {calls[-1].sequence}")
-                if ftype == FRAME_HEADER:
-                    if file_frames:
-                        raise CaptureError("a second header")
-                    header = _header(c)
-                    if first_file:
-                        self.header = header
-                    last.clear()
-                    if not first_file:
-                        file_frames += 1
-                        if not c.done():
-                            raise CaptureError("bytes after the frame's last field")
-                        at += frame.size
-                        continue  # a segment's own header: the session goes on
-                elif ftype == FRAME_IMAGE:
-                    frame.item = _image(c)
-                    self.images.append(frame.item)
-                elif ftype == FRAME_CALL:
-                    k = _call(c, self.header.version, last)
-                    frame.item = k
-                    calls.append(k)
-                    if self.header.version == WHOLE:
-                        _return(c, WHOLE, k)
-                        _keep_arrays(k, last)
-                elif ftype == FRAME_RETURN:
-                    if not pending:
-                        raise CaptureError("a return frame without its call")
-                    _return(c, self.header.version, calls[-1])
-                    _keep_arrays(calls[-1], last)
-                    if not c.done():
-                        raise CaptureError("bytes after the frame's last field")
-                    self.frames[-1].size += frame.size
-                    at += frame.size
-                    continue
-                elif ftype == FRAME_RELEASE:
-                    frame.item = (c.u8(), c.u32())
-                    self.releases.append(frame.item)
-                elif ftype == FRAME_NOTE:
-                    frame.item = c.text()
-                    self.notes.append(_text.shown_text(frame.item))
-                elif ftype == FRAME_END:
-                    self.end_calls = frame.item = c.u64()
-                elif ftype == FRAME_NEXT:
-                    number = c.u32()
-                    name = c.take(c.end - c.at).decode("utf-8", "surrogateescape")
-                    frame.item = (number, name)
-                    next_path = os.path.join(os.path.dirname(path), name)
-                else:
-                    raise CaptureError(f"unknown frame type {ftype}")
-                if not c.done():
-                    raise CaptureError("bytes after the frame's last field")
-            except CaptureError as e:
-                if self.header is None:
-                    raise
-                torn("a damaged frame: " + str(e))
-                next_path = None
-                break
-            self.frames.append(frame)
-            file_frames += 1
-            at += frame.size
-        if self.header is None:
-            raise CaptureError("the capture has no whole header")
-        self._drop_torn_call()
-        if not first_file:
-            # A later segment begins as a trimmed capture does, with setup calls that let it
-            # replay alone: calls the session made before, left out when read in order.
-            setup = [f for f in self.frames[own:] if f.type == FRAME_CALL and f.item.flags & 1]
-            if setup:
-                self.frames[own:] = [f for f in self.frames[own:] if f not in setup]
-                self._calls[:] = [k for k in self._calls if all(k is not f.item for f in setup)]
-        if self.torn_tail is None and next_path is not None:
-            if not os.path.exists(next_path):
-                self.torn_tail = TornTail(size, 0, f"the next segment {os.path.basename(next_path)}"
-                                          " is not there", path)
-                return None
-            self.segments.append(next_path)
-            return next_path
-        return None
-
-    def _drop_torn_call(self):
-        # A call whose return frame is the torn tail returned: the host ended while it wrote
-        # what the call did. The call is part of the tail then, its two frames taken as one.
-        t = self.torn_tail
-        if t is None or not self._calls or self._calls[-1].returned:
-            return
-        f = self.frames[-1]
-        if t.reason.startswith("a frame of "):
-            whole = f.size + int(t.reason[11:].split(" ")[0])
-            t.reason = (f"a frame of {whole} bytes cut short after {t.bytes + f.size} of them")
-        t.bytes += t.offset - f.offset
-        t.offset = f.offset
-        self._calls.pop()
-        self.frames.pop()
+        chain = Chain(self.path)
+        self.header, self.frames, self._calls = chain.header, chain.frames, chain.calls
+        self.segments = chain.segments
+        self.torn_tail = chain.torn_tail
+        self.end_calls = chain.end_calls  # the call count of the end frame (type 7), if any
+        self.segment_problem = chain.segment_problem  # why a next segment could not follow
+        self.file_bytes = chain.file_bytes
+        self.images = [f.item for f in self.frames if f.type == FRAME_IMAGE]
+        self.releases = [f.item for f in self.frames if f.type == FRAME_RELEASE]
+        self.notes = [_text.shown_text(f.item) for f in self.frames if f.type == FRAME_NOTE]
 
     # -- the session
 
@@ -691,7 +147,7 @@ class Capture:
                 images.append({"region": _text.region_name(f.item[0], f.item[1]),
                                "bytes": len(f.item[3])})
             elif f.type == FRAME_NOTE:
-                notes.append(self.notes[len(notes)])
+                notes.append(_text.shown_text(f.item))
             elif f.type == FRAME_CALL:
                 k = f.item
                 calls.append({
@@ -709,8 +165,13 @@ class Capture:
                     "start_ns": k.start_ns, "duration_ns": k.duration_ns,
                     "returned": k.returned})
         t = self.torn_tail
+        torn = None
+        if t is not None:
+            torn = {"offset": t.offset, "bytes": t.bytes, "reason": t.reason}
+            if t.segment is not None:
+                torn["segment"] = _shown_path(t.segment)
         return {
-            "schema_version": 1, "command": "capture dump", "file": self.path,
+            "schema_version": 1, "command": "capture dump", "file": _shown_path(self.path),
             "header": {
                 "format_version": h.version, "system": h.system, "word_size": h.word_size,
                 "process_id": h.process_id, "host": h.host,
@@ -719,8 +180,11 @@ class Capture:
                                  "bytes": h.real_size, "crc32": f"0x{h.real_crc:08x}",
                                  "version": h.real_version}},
             "images": images, "notes": notes, "calls": calls,
-            "torn_tail": None if t is None else {"offset": t.offset, "bytes": t.bytes,
-                                                 "reason": t.reason}}
+            "torn_tail": torn,
+            "segments": [_shown_path(p) for p in self.segments],
+            "session_end": self.end_calls,
+            "segment_problem": (None if self.segment_problem is None
+                                else _shown_path(self.segment_problem))}
 
 
 def open(path):  # noqa: A001 - capture.open, as the module's one entry

@@ -98,11 +98,15 @@ def dump_json(d5813_program, path, refused=False):
 HOST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "session_host.py")
 
 
-def capture_session(work, name, *args):
-    """Runs session_host.py through the capture library; the capture's path."""
+def capture_session(work, name, *args, segment=None):
+    """Runs session_host.py through the capture library; the capture's path (its first file,
+    with segment: D5813_CAPTURE_SEGMENT, the bytes of each segment)."""
     path = os.path.join(work, name)
     env = dict(os.environ, D5813_CAPTURE=path, D5813_REAL=build_file("D5813_PY_LIBRARY"),
                PYTHONPATH=os.pathsep.join(sys.path))
+    env.pop("D5813_CAPTURE_SEGMENT", None)
+    if segment is not None:
+        env["D5813_CAPTURE_SEGMENT"] = str(segment)
     subprocess.run([sys.executable, "-B", HOST, build_file("D5813_PY_CAPTURE_LIBRARY")]
                    + [str(a) for a in args], env=env, check=True)
     return path

@@ -3,6 +3,8 @@ of our own, crafted and cut files, and captures in segments."""
 
 import glob
 import os
+import re
+import shutil
 import struct
 
 import pytest
@@ -73,7 +75,7 @@ def test_crafted_file_reads_as_the_dump(d5813, work, name):
     got = capture.open(path).dump()
     assert got == dump_json(d5813, path)
     if kind == "torn":
-        assert got["torn_tail"]["reason"].endswith(reason)
+        assert re.search(f"({reason})$", got["torn_tail"]["reason"])
     else:
         assert got["torn_tail"] is None
 
@@ -165,13 +167,72 @@ def test_segments_read_in_order(work):
         (1, ["setup"]), (3, []), (4, [])]
 
 
-def test_segment_missing_or_torn(work):
+# Two- and three-file chains, each segment's bytes after the magic: (files, why the reading
+# stops before the last, or None). The second segment, when it follows, begins with a setup
+# call of the session's before and an image of a region the first one followed already.
+H, C, IMG = crafted_captures.header, crafted_captures.call, crafted_captures.image
+MIX = 2 + 6 * 32768
+
+
+def link(stem, number):
+    return next_frame(number, f"{stem}.{number}.d5813cap")
+
+
+CHAINS = {
+    "pair": (lambda s: [H() + C() + link(s, 2), H() + C(sequence=2) + end_frame(2)], None),
+    "three": (lambda s: [H() + IMG(2, 0, MIX) + C() + link(s, 2),
+                         H() + IMG(2, 0, MIX) + C(flags=1) + C(sequence=2) + link(s, 3),
+                         H() + IMG(2, 0, MIX) + IMG(4, 0, 3632) + C(sequence=1, flags=1)
+                         + C(sequence=3) + end_frame(3)], None),
+    "other-session": (lambda s: [H() + C() + link(s, 2), H(process=2) + C(sequence=2)],
+                      "its header is not of the same session"),
+    "other-format": (lambda s: [H() + C() + link(s, 2), H(version=2) + C(sequence=2)],
+                     "its header is not of the same session"),
+    "gap": (lambda s: [H() + C() + link(s, 2), H() + C(sequence=5)],
+            "its calls begin at call 5, not 2"),
+    "skips-a-number": (lambda s: [H() + C() + link(s, 2), H() + C(sequence=2) + link(s, 4)],
+                       "it names segment 4 after it"),
+    "no-own-call": (lambda s: [H() + C() + link(s, 2), H() + C(flags=1) + link(s, 3)],
+                    "it names a next segment and has no call of its own"),
+    "missing": (lambda s: [H() + C() + link(s, 2)], "cannot be opened: No such file or directory"),
+    "not-a-capture": (lambda s: [H() + C() + link(s, 2), None], "not a capture file (no "
+                      "D5813CAP at its start)"),
+    "header-cut": (lambda s: [H() + C() + link(s, 2), H()[:-3]], "the capture has no whole "
+                   "header"),
+    # What ends a segment early is its torn tail: a cut call, an end frame of another count,
+    # a frame after the session's end.
+    "second-cut": (lambda s: [H() + C() + link(s, 2), H() + C(flags=1) + C(sequence=2)[:-3]],
+                   None),
+    "end-miscounted": (lambda s: [H() + C() + link(s, 2), H() + C(sequence=2) + end_frame(5)],
+                       None),
+    "after-the-name": (lambda s: [H() + C() + link(s, 2) + C(sequence=2)], None),
+    "after-the-end": (lambda s: [H() + C() + link(s, 2), H() + C(sequence=2) + end_frame(2)
+                                 + C(sequence=3)], None),
+}
+
+
+@pytest.mark.parametrize("name", sorted(CHAINS))
+def test_crafted_chain_reads_as_the_dump(d5813, work, name):
+    parts, problem = CHAINS[name]
+    folder = os.path.join(work, "chains")
+    os.makedirs(folder, exist_ok=True)
+    paths = write_segments(folder, name, [b"" if p is None else crafted_captures.MAGIC + p
+                                          for p in parts(name)])
+    cap = capture.open(paths[0])
+    want = dump_json(d5813, paths[0])
+    assert cap.dump() == want
+    if problem is None:
+        assert cap.segment_problem is None and cap.segments == paths
+    else:
+        assert cap.segment_problem == f"segment 2, {folder}/{name}.2.d5813cap, {problem}"
+        assert cap.segments == paths[:1]
+    # Opened by a relative name, the chain's names are relative too.
+    assert capture.open(os.path.relpath(paths[0])).dump() == dump_json(
+        d5813, os.path.relpath(paths[0]))
+
+
+def test_segment_torn_and_ended(work):
     m, h, call = crafted_captures.MAGIC, crafted_captures.header(), crafted_captures.call
-    first, = write_segments(work, "lost", [m + h + call(sequence=1)
-                                           + next_frame(2, "lost.2.d5813cap")])
-    cap = capture.open(first)
-    assert [k.sequence for k in cap.calls()] == [1]
-    assert "lost.2.d5813cap is not there" in cap.torn_tail.reason
     second = call(sequence=2)
     paths = write_segments(work, "cut", [m + h + call(sequence=1)
                                          + next_frame(2, "cut.2.d5813cap"),
@@ -179,5 +240,66 @@ def test_segment_missing_or_torn(work):
     cap = capture.open(paths[0])
     assert [k.sequence for k in cap.calls()] == [1]
     t = cap.torn_tail
-    assert (t.file, t.offset, t.bytes) == (paths[1], 8 + len(h), len(second) - 3)
+    assert (t.file, t.segment, t.offset, t.bytes) == (paths[1], paths[1], 8 + len(h),
+                                                      len(second) - 3)
     assert t.reason == f"a frame of {len(second)} bytes cut short after {len(second) - 3} of them"
+    assert cap.dump()["torn_tail"]["segment"] == paths[1]
+    # In the first file, the torn tail names no segment.
+    first = capture.open(paths[1])
+    assert first.torn_tail.segment is None and "segment" not in first.dump()["torn_tail"]
+    paths = write_segments(work, "ended", [m + h + call(sequence=1) + end_frame(2)])
+    cap = capture.open(paths[0])
+    assert cap.end_calls is None
+    assert cap.torn_tail.reason == "a damaged frame: an end frame of 2 calls after call 1"
+
+
+# Sessions captured in segments by the capture library, against the same session in one file.
+@pytest.fixture(scope="module")
+def segmented(work):
+    folder = os.path.join(work, "segmented")
+    os.makedirs(folder)
+    whole = capture_session(folder, "whole.d5813cap", 6)
+    first = capture_session(folder, "seg.d5813cap", 6, segment=16384)
+    return whole, first
+
+
+def test_segmented_session_reads_as_the_dump(d5813, work, segmented):
+    whole, first = segmented
+    cap = capture.open(first)
+    assert len(cap.segments) >= 3, cap.segments
+    assert cap.dump() == dump_json(d5813, first)
+    one = capture.open(whole)
+    assert cap.end_calls == one.end_calls == len(one) and cap.segment_problem is None
+    assert [(k.sequence, k.export) for k in cap.calls()] == [
+        (k.sequence, k.export) for k in one.calls()]
+    assert cap.dump()["images"] == one.dump()["images"]
+    # The same writes named, field by field: only the times differ.
+    def untimed(c):
+        return [{k: v for k, v in r.items() if not k.endswith("_ns")} for r in c.to_rows()]
+    assert untimed(cap) == untimed(one)
+    # Each segment opened by its name reads the chain from there on.
+    for path in cap.segments[1:]:
+        assert capture.open(path).dump() == dump_json(d5813, path)
+    # Alone in a folder, a segment names the next it cannot open.
+    alone = os.path.join(work, "alone")
+    os.makedirs(alone, exist_ok=True)
+    shutil.copy(cap.segments[1], alone)
+    path = os.path.join(alone, os.path.basename(cap.segments[1]))
+    lonely = capture.open(path)
+    assert lonely.dump() == dump_json(d5813, path)
+    assert lonely.segment_problem.startswith("segment 3, ")
+    # Cut inside the last segment, and a middle segment missing.
+    last = cap.segments[-1]
+    with open(last, "rb") as f:
+        data = f.read()
+    for cut in (len(data) - 1, len(data) // 2):
+        with open(last, "wb") as f:
+            f.write(data[:cut])
+        assert capture.open(first).dump() == dump_json(d5813, first), cut
+    with open(last, "wb") as f:
+        f.write(data)
+    os.rename(cap.segments[1], cap.segments[1] + ".gone")
+    try:
+        assert capture.open(first).dump() == dump_json(d5813, first)
+    finally:
+        os.rename(cap.segments[1] + ".gone", cap.segments[1])
