@@ -2,7 +2,8 @@
 # program, its shell lines with PREFIX the installed tree, then the program
 # started with no LD_LIBRARY_PATH (the run path the lines give it), printing
 # the README's output.
-#   README PREFIX WORK C_COMPILER
+#   README PREFIX WORK C_COMPILER [C_FLAGS EXE_LINKER_FLAGS]: the build's flags go
+#   after the compiler, so a sanitized or -m32 build links a host of its own kind
 cmake_minimum_required(VERSION 3.20)
 file(READ "${README}" _readme)
 string(FIND "${_readme}" "\n## A Linux host\n" _at)
@@ -23,7 +24,7 @@ file(MAKE_DIRECTORY "${WORK}")
 file(WRITE "${WORK}/host.c" "${_block_c}\n")
 # The lines name a prefix of the reader's and the compiler as cc.
 string(REGEX REPLACE "(^|\n)PREFIX=[^\n]*" "\\1PREFIX='${PREFIX}'" _lines "${_block_sh}")
-string(REGEX REPLACE "(^|\n)cc " "\\1'${C_COMPILER}' " _lines "${_lines}")
+string(REGEX REPLACE "(^|\n)cc " "\\1'${C_COMPILER}' ${C_FLAGS} ${EXE_LINKER_FLAGS} " _lines "${_lines}")
 if(_lines STREQUAL _block_sh)
   message(FATAL_ERROR "the README's lines set no PREFIX")
 endif()
