@@ -17,6 +17,9 @@
 
 namespace d5813_conform {
 
+// The exit status of a library the loader cannot load, in both modes.
+inline constexpr int kCannotLoad = 3;
+
 // Regions of one side's memory that an address may point into. Addresses
 // are compared as (region, offset), so the two sides' own copies match.
 enum Region : int {

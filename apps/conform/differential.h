@@ -11,9 +11,6 @@ namespace d5813_conform {
 // called; a shorter one names such exports in a note.
 inline constexpr unsigned long long kDefaultCalls = 200000;
 
-// The exit status of a library the loader cannot load, in both modes.
-inline constexpr int kCannotLoad = 3;
-
 struct DiffOptions {
     std::string library, other, reproducer;
     unsigned long long seed = 1, calls = kDefaultCalls;

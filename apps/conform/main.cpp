@@ -17,6 +17,7 @@
 #include "catalogue/stack_call.h"
 #include "child_process.h"
 #include "data5813.h"
+#include "diff_sides.h"
 #include "differential.h"
 #include "output_file.h"
 #include "replay.h"

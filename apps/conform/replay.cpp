@@ -8,7 +8,7 @@
 #include <map>
 
 #include "child_process.h"
-#include "differential.h"
+#include "diff_sides.h"
 #include "output_file.h"
 #include "replay_load.h"
 #include "replay_outcome.h"

@@ -14,7 +14,6 @@
 #include "catalogue/catalogue.h"
 #include "child_process.h"
 #include "diff_sides.h"
-#include "differential.h"
 #include "replay_load.h"
 #include "replay_stepper.h"
 

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "child_process.h"
-#include "differential.h"
+#include "diff_sides.h"
 #include "output_file.h"
 #include "replay_follow.h"
 #include "replay_outcome.h"

@@ -1,10 +1,11 @@
 // The reproducer of a replay's divergence: the replay cut down to the
 // calls from a start on that still diverge (the divergent call alone when
 // it does, else the start bisected), written as a C program of the
-// differential mode's pieces. The program loads the library, runs the
-// setup calls, lays out the memory as the range's first call found it,
-// runs the range and checks each call's result, then the memory and the
-// caller arrays the divergent call left, against the capture.
+// pieces it shares with the differential mode. The program loads the
+// library, runs the setup calls, lays out the memory as the range's first
+// call found it, runs the range and checks each call's result, then the
+// memory and the caller arrays the divergent call left, against the
+// capture.
 #include "replay_reproducer.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@
 #include <cstdio>
 #include <map>
 
-#include "diff_reproducer.h"
+#include "c_program.h"
 #include "diff_sides.h"
 #include "output_file.h"
 #include "record_fields.h"

@@ -14,7 +14,6 @@
 #include "catalogue/stack_call.h"
 #include "child_process.h"
 #include "diff_sides.h"
-#include "differential.h"
 #include "replay.h"
 #include "replay_load.h"
 #include "replay_memory.h"
