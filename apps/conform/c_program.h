@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "diff_sides.h"
+#include "sides.h"
 
 namespace d5813_conform {
 
