@@ -16,14 +16,14 @@ import sys
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 
 GENERATORS = [
-    "tools/gen_bindings.py",   # bindings/: Pascal, C#, Visual Basic
-    "tools/gen_vectors.py",    # conformance/vectors/
-    "fuzz/make_corpus.py",     # fuzz/corpus/
-    "tools/gen_docs.py",       # the table of additions, docs/json.md's export count
-    "tools/gen_python.py",     # python/data5813/_table.py
-    "tools/gen_decade_vectors.py",  # conformance/vectors/graph_scale_{decades,edges,halves}.inc
-    "tools/gen_top_vectors.py",     # conformance/vectors/graph_scale_top.inc
-    "tools/gen_bench_pow10.py",     # bench/reference/pow10.inc
+    "tools/generate/bindings.py",       # bindings/: Pascal, C#, Visual Basic
+    "tools/generate/vectors.py",        # behaviour/vectors/
+    "fuzz/make_corpus.py",              # fuzz/corpus/
+    "tools/generate/docs.py",           # the table of additions, docs/json.md's export count
+    "tools/generate/python_table.py",   # python/data5813/_table.py
+    "tools/generate/decade_vectors.py", # behaviour/vectors/graph_scale_{decades,edges,halves}.inc
+    "tools/generate/top_vectors.py",    # behaviour/vectors/graph_scale_top.inc
+    "tools/generate/bench_pow10.py",    # bench/reference/pow10.inc
 ]
 
 

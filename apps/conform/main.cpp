@@ -15,13 +15,14 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/coverage.h"
 #include "catalogue/stack_call.h"
-#include "child_process.h"
 #include "data5813.h"
-#include "differential.h"
+#include "differential/differential.h"
 #include "output_file.h"
-#include "replay.h"
-#include "replay_follow.h"
+#include "process/child_process.h"
+#include "replay/follow.h"
+#include "replay/replay.h"
 #include "report.h"
+#include "sides.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>

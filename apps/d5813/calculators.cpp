@@ -11,8 +11,8 @@
 #include "commands.h"
 #include "data5813.h"
 #include "host.h"
-#include "json_doc.h"
-#include "output.h"
+#include "output/json_doc.h"
+#include "output/output.h"
 
 namespace d5813_app {
 namespace {

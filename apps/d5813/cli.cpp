@@ -28,7 +28,7 @@ struct Command {
     std::vector<Argument> arguments;
     std::vector<ValueOption> options;
     // capture and record: groups of tools over files with a command line of
-    // their own (capture_commands.cpp), here so that every list of the
+    // their own (apps/d5813/capture/commands.cpp), here so that every list of the
     // subcommands names them.
     bool tool_group = false;
 };

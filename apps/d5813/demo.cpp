@@ -15,10 +15,10 @@
 #include "data5813.h"
 #include "export_lookup.h"
 #include "host.h"
-#include "json_doc.h"
 #include "native_text.h"
-#include "output.h"
-#include "svg.h"
+#include "output/json_doc.h"
+#include "output/output.h"
+#include "output/svg.h"
 
 namespace d5813_app {
 namespace {

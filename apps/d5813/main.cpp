@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "args.h"
-#include "capture_commands.h"
+#include "capture/commands.h"
 #include "cli.h"
 #include "commands.h"
 #include "native_text.h"
-#include "output.h"
+#include "output/output.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <charconv>
 #include <cstring>
 
-#include "capture_commands.h"
-#include "capture_text.h"
+#include "capture/commands.h"
+#include "capture/text.h"
 #include "cli.h"
 #include "data5813.h"
-#include "output.h"
+#include "output/output.h"
 #include "record_fields.h"
 
 namespace d5813_app {

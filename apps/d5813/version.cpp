@@ -8,9 +8,9 @@
 #include "commands.h"
 #include "data5813.h"
 #include "export_lookup.h"
-#include "json_doc.h"
 #include "loaded_library.h"
-#include "output.h"
+#include "output/json_doc.h"
+#include "output/output.h"
 
 namespace d5813_app {
 namespace {

@@ -13,7 +13,7 @@
     for call in cap.calls(): ...
 
 The exports, constants and record layouts are generated from the library's export table and
-header (tools/gen_python.py); see docs/python.md.
+header (tools/generate/python_table.py); see docs/python.md.
 """
 
 from . import capture

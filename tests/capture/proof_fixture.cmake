@@ -21,6 +21,6 @@ if(NOT _FIXTURE STREQUAL _CAPTURE)
   file(WRITE ${WORK}/fixture.dump "${_FIXTURE}")
   file(WRITE ${WORK}/today.dump "${_CAPTURE}")
   message(FATAL_ERROR "${FIXTURE} is not what the host captures today (compare ${WORK}/fixture.dump "
-                      "and ${WORK}/today.dump): make it again with tools/make-capture-fixture.sh")
+                      "and ${WORK}/today.dump): make it again with tools/generate/capture-fixture.sh")
 endif()
 message(STATUS "${FIXTURE}: the calls the host makes today")

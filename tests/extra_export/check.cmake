@@ -27,7 +27,7 @@ if(NOT _def)
                       "the next free one")
 endif()
 file(GLOB _so ${BUILD}/src/libDATA5813.so)
-execute_process(COMMAND ${PYTHON} ${SOURCE}/tools/check_exports.py so --extra --so ${_so}
+execute_process(COMMAND ${PYTHON} ${SOURCE}/tools/check/check_exports.py so --extra --so ${_so}
                         RESULT_VARIABLE _rc OUTPUT_VARIABLE _out)
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "the library's exports differ from the table:\n${_out}")

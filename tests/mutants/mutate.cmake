@@ -1,7 +1,7 @@
-# Mutation testing (tools/mutate.py): every single-fault mutant of src/ built
+# Mutation testing (tools/mutation/mutate.py): every single-fault mutant of src/ built
 # as a library from a build's compile and link commands and run through
 # d5813-conform, the catalogue and the differential mode against that build's
-# library, at every word size the library ships (tools/mutate_targets.py):
+# library, at every word size the library ships (tools/mutation/mutate_targets.py):
 # this build, the native-i686 build, and the DLL's own files (block copies,
 # the C library functions it links instead of a run-time library) in the
 # windows build's DLL under wine. A mutant both runs pass is built again from
@@ -30,7 +30,7 @@ set(D5813_MUTATE_SANITIZE_BUILD ${PROJECT_SOURCE_DIR}/build/sanitize CACHE PATH
 set(D5813_MUTATE_SAMPLE 600)
 set(D5813_MUTATE_SAMPLE_I686 150)
 set(D5813_MUTATE_SAMPLE_WINDOWS 30)
-set(_mutate ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/mutate.py all
+set(_mutate ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/mutation/mutate.py all
     --native-build ${CMAKE_BINARY_DIR} --native-sanitize-build ${D5813_MUTATE_SANITIZE_BUILD}
     --jobs ${D5813_MUTATE_JOBS})
 add_custom_target(mutate

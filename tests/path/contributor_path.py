@@ -57,7 +57,7 @@ def add_accessor(tree):
     edit(os.path.join(tree, "src", "params", "record_accessors.cpp"),
          "D5813_FIELD32(mark_ast)\n", "D5813_FIELD32(mark_ast)\nD5813_FIELD32(ior)\n")
 
-    cases = os.path.join(tree, "conformance", "catalogue", "cases_frame.cpp")
+    cases = os.path.join(tree, "behaviour", "catalogue", "cases_frame.cpp")
     edit(cases, "void registering_again(Ctx& c) {",
          "void ior_accessor(Ctx& c) {\n"
          "    D5813_NEED(c, d_SetAddr5813);\n"

@@ -19,6 +19,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 if os.environ.get("D5813_PY_INSTALLED") != "1":
     sys.path.insert(0, os.path.join(ROOT, "python"))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
+sys.path.insert(0, os.path.join(ROOT, "tools", "generate"))
 sys.path.insert(0, os.path.join(ROOT, "tests", "capture"))
 
 import data5813  # noqa: E402

@@ -13,7 +13,7 @@ from conftest import build_file
 
 
 def c_layout():
-    """The header's layouts as the C compiler sees them (tests/bindings/layout.c)."""
+    """The header's layouts as the C compiler sees them (tests/language_bindings/layout.c)."""
     fields, sizes = {}, {}
     with open(build_file("D5813_PY_LAYOUT"), encoding="ascii") as f:
         for line in f:
@@ -124,7 +124,7 @@ def test_wrong_calls_are_refused(lib):
 
 
 def test_generator_refuses_a_stale_module_and_a_wrong_layout(work, capsys):
-    import gen_python
+    import python_table as gen_python
     source = gen_python.generate()
     with open(gen_python.OUT_FILE, encoding="utf-8") as f:
         assert f.read() == source

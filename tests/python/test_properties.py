@@ -7,7 +7,7 @@ from hypothesis import HealthCheck, assume, given, settings
 from hypothesis import strategies as st
 
 import data5813
-import gen_vectors
+import vectors as gen_vectors
 from graph_scale_model import Excluded, graph_scale_robust
 from vector_helpers import INT16_MAX, INT16_MIN, INT32_MAX, INT32_MIN
 

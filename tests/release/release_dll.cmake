@@ -1,5 +1,5 @@
 # The built DLL is the release one (its imports are checked with its
-# exports, tools/check_exports.py): no build timestamp, no debug information
+# exports, tools/check/check_exports.py): no build timestamp, no debug information
 # inside (it names DATA5813.dll.debug instead) and no static constructors,
 # which nothing would run without the C run-time start-up. Its sections,
 # characteristics and version resource are check_image.py's.

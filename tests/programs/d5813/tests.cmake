@@ -49,7 +49,7 @@ d5813_app_case(demo_plain RC 0 ARGS "" FILE demo.expected)
 d5813_app_case(demo_json RC 0 ARGS demo --json FILE demo.json.expected)
 
 # Distances: exact values of the conversion rules, and rows of the
-# independent vectors (tests/vectors/distance.inc) printed as the shortest
+# independent vectors (behaviour/vectors/distance.inc) printed as the shortest
 # text of their bits.
 d5813_app_case(distance_index_one_cm RC 0 ARGS distance 100000 1.0 cm
                STDOUT "distance +150000 cm ")
@@ -98,7 +98,7 @@ d5813_app_case(graph_scale_max_below_min RC 2 ARGS graph-scale 4.9 9.7
 d5813_app_case(graph_scale_max_below_min_json RC 2 ARGS graph-scale -1 0 --json
                STDERR_LINE "^d5813: max: expected a real not below MIN [(]0[)], got '-1'$")
 
-# Wavelength axis (tests/vectors/wavelength.inc).
+# Wavelength axis (behaviour/vectors/wavelength.inc).
 d5813_app_case(wavelength_both_ways RC 0 ARGS wavelength --position 1 --nm 1661
                STDOUT "position 1 +1300[.]8 nm .*1661 nm +position 451 ")
 d5813_app_case(wavelength_below_axis RC 0 ARGS wavelength --nm 1299
