@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "capture_file.h"
+#include "utf16.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -17,21 +18,11 @@ namespace d5813_capture {
 namespace {
 
 #if defined(_WIN32)
-std::wstring wide(const std::string& utf8) {
-    if (utf8.empty()) return std::wstring();
-    const int n =
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring w(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0)
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
-    return w;
-}
-
 // Volume serial number and file ID, of a file or a directory.
 bool file_id(const std::string& path, DWORD& volume, uint64_t& id) {
-    const HANDLE h =
-        CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE h = CreateFileW(d5813_text::wide_from_utf8(path).c_str(), 0,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION info;
     const bool ok = GetFileInformationByHandle(h, &info) != 0;
@@ -51,11 +42,11 @@ std::string reason(int error) {
 
 Bytes read_file(const std::string& path) {
 #if defined(_WIN32)
-    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    const DWORD attributes = GetFileAttributesW(d5813_text::wide_from_utf8(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         throw CaptureError("a directory, not a file");
     errno = 0;
-    std::FILE* f = _wfopen(wide(path).c_str(), L"rb");
+    std::FILE* f = _wfopen(d5813_text::wide_from_utf8(path).c_str(), L"rb");
 #else
     struct stat st;
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
