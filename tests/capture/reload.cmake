@@ -177,7 +177,7 @@ expect("\"notes\": \\[\n +\"reload.d5813cap is taken; this session writes reload
 # Two at once: each session whole, in a file of its own. (A pipeline runs
 # both at the same time; each writes its output to a file of its own, not
 # into the pipe, which the other does not read.)
-set(_one ${CMAKE_COMMAND} -E env D5813_CAPTURE=pair.d5813cap ${_emulator} ${_cap_run} ${_cap_lib} 5)
+set(_one ${CMAKE_COMMAND} -E env D5813_CAPTURE=pair.d5813cap RELOAD_HOST_NAME_SHARED=1 ${_emulator} ${_cap_run} ${_cap_lib} 5)
 execute_process(COMMAND sh -c "\"$@\" > pair-a.out" sh ${_one}
                 COMMAND sh -c "\"$@\" > pair-b.out" sh ${_one}
                 WORKING_DIRECTORY ${WORK} TIMEOUT 120 RESULTS_VARIABLE _rcs

@@ -109,6 +109,9 @@ static int capture_held(void) {
 #if defined(_WIN32)
     const char* name = getenv("D5813_CAPTURE");
     HANDLE h;
+    /* With another host on the same name the first file may be the other's,
+       open as it should be. */
+    if (getenv("RELOAD_HOST_NAME_SHARED")) return 0;
     if (!name || !*name) return 0;
     h = CreateFileA(name, GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     if (h != INVALID_HANDLE_VALUE) {

@@ -160,6 +160,11 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env ${_crash_env} D5813_CAPTURE=cras
                 WORKING_DIRECTORY ${_crash} OUTPUT_VARIABLE _out ERROR_VARIABLE _err
                 RESULT_VARIABLE _rc)
 set(_what "the host over the crash_on_input mutant, through the capture library")
+# Under wine the debugger that reports an unhandled exception sometimes ends
+# the process with status 0: its report is the crash then.
+if(_rc EQUAL 0 AND _emulator AND _out MATCHES "Unhandled exception: page fault")
+  set(_rc "crashed")
+endif()
 if(_rc EQUAL 0 OR NOT EXISTS ${_crash}/crash.d5813cap)
   fail("exit status ${_rc}, expected a crash and a capture")
 endif()

@@ -24,7 +24,7 @@ set(_make_program "${MAKE_PROGRAM}")
 set(_umask "")
 foreach(_tree IN LISTS _trees)
   foreach(_item CMakeLists.txt LICENSE CHANGELOG.md README.md cmake src include examples docs
-                bindings capture)
+                bindings capture text tools)
     file(COPY "${SOURCE_DIR}/${_item}" DESTINATION "${_tree}/source")
   endforeach()
   run("configuring ${_tree} (${_generator})" ${_umask}
