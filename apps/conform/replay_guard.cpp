@@ -51,7 +51,7 @@ std::vector<std::string> ReplayMemory::guard_faults() {
     for (const auto& [key, block] : owned) {
         auto* data = static_cast<unsigned char*>(block->data());
         const std::size_t n = slack(data);
-        if (std::memcmp(data - n, guard_pattern() - n, n) == 0) continue;
+        if (same_bytes(data - n, guard_pattern() - n, n)) continue;
         std::size_t nearest = 0, farthest = 0;
         for (std::size_t d = 1; d <= n; ++d) {
             if (data[-static_cast<std::ptrdiff_t>(d)] == guard_byte(d)) continue;

@@ -183,7 +183,7 @@ Ref ReplayMemory::ref_of(uintptr_t p) const {
 std::vector<std::string> ReplayMemory::differences(uint8_t kind, uint32_t index, const Bytes& bytes,
                                                    std::size_t limit) const {
     const unsigned char* at = place(kind, index);
-    if (!at || std::memcmp(at, bytes.data(), bytes.size()) == 0) return {};
+    if (!at || same_bytes(at, bytes.data(), bytes.size())) return {};
     Bytes here(at, at + bytes.size());
     if (kind == kRegionRecord) {
         // An address the library keeps (logdata, lindata) is this process's
