@@ -152,7 +152,7 @@ private:
     // The block's pages: from the start of the first (its data ends at the
     // guard page).
     static void access(GuardedBlock& b, bool accessible) {
-        const std::size_t page = d5813_test::page_size();
+        static const std::size_t page = d5813_test::page_size();
         auto* data = static_cast<unsigned char*>(b.data());
         unsigned char* first = data - reinterpret_cast<uintptr_t>(data) % page;
         d5813_test::set_page_access(first, static_cast<std::size_t>(data + b.size() - first),
