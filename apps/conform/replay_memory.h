@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,47 +15,11 @@
 #include "capture_file.h"
 #include "support/guarded_memory.h"
 
-#if defined(_WIN32) && defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace d5813_conform {
 
 // Whether n bytes at a and at b are the same; every region is compared
-// after every call. On Windows 64 bytes at a time, their differences
-// gathered before one test: wine's memcmp goes a byte at a time. Elsewhere
-// the C library's memcmp, which is faster still.
-inline bool same_bytes(const unsigned char* a, const unsigned char* b, std::size_t n) {
-#if !defined(_WIN32)
-    return std::memcmp(a, b, n) == 0;
-#else
-    constexpr std::size_t kBlock = 64;
-    for (; n >= kBlock; a += kBlock, b += kBlock, n -= kBlock) {
-#if defined(__SSE2__)
-        __m128i any = _mm_setzero_si128();
-        for (std::size_t i = 0; i < kBlock; i += 16) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-            any = _mm_or_si128(any, _mm_xor_si128(x, y));
-        }
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xffff) return false;
-#else
-        uint64_t any = 0;
-        for (std::size_t i = 0; i < kBlock; i += 8) {
-            uint64_t x, y;
-            std::memcpy(&x, a + i, 8);
-            std::memcpy(&y, b + i, 8);
-            any |= x ^ y;
-        }
-        if (any != 0) return false;
-#endif
-    }
-    for (; n != 0; --n) {
-        if (*a++ != *b++) return false;
-    }
-    return true;
-#endif
-}
+// after every call.
+bool same_bytes(const unsigned char* a, const unsigned char* b, std::size_t n);
 
 // Where the capture recorded the floating-point control state around a call
 // and the captured library left it changed, a line that says so.
