@@ -54,10 +54,6 @@ struct HostArray {
     std::vector<Ref> refs;  // kArrayPointers: what each element holds, as the capture names it
 };
 
-// The caller arrays' allocations, kept from call to call: an allocation of
-// its own against an inaccessible page costs a mapping and its page faults
-// a call. Between calls a block is inaccessible, as one unmapped is, so a
-// library that writes through an array it kept still faults.
 #if defined(_WIN32)
 // The threads started in this process and not ended, beside the first:
 // the loader calls the program's TLS callbacks, as every module's, as each
@@ -85,6 +81,11 @@ bool single_threaded() {
 #endif
 }
 
+// The caller arrays' allocations, kept from call to call: an allocation of
+// its own against an inaccessible page costs a mapping and its page faults
+// a call. While a call that does not use it runs, a block is inaccessible,
+// as one unmapped is, so a library that writes through an array it kept
+// still faults.
 class BlockPool {
 public:
     std::shared_ptr<GuardedBlock> take(std::size_t bytes) {
