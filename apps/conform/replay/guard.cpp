@@ -21,10 +21,16 @@ unsigned char guard_byte(std::size_t distance) {
     return static_cast<unsigned char>(0xa5 ^ (distance * 0x3b));
 }
 
+// The page size, asked once: under wine each asking is a system call.
+std::size_t page_bytes() {
+    static const std::size_t bytes = d5813_test::page_size();
+    return bytes;
+}
+
 // The bytes before `data` up to the start of its page: the slack of a
 // block that ends at its guard page.
 std::size_t slack(const unsigned char* data) {
-    return reinterpret_cast<uintptr_t>(data) % d5813_test::page_size();
+    return reinterpret_cast<uintptr_t>(data) % page_bytes();
 }
 
 // The whole pattern of a page's slack, as it lies before a region's start:
@@ -51,7 +57,7 @@ std::vector<std::string> ReplayMemory::guard_faults() {
     for (const auto& [key, block] : owned) {
         auto* data = static_cast<unsigned char*>(block->data());
         const std::size_t n = slack(data);
-        if (std::memcmp(data - n, guard_pattern() - n, n) == 0) continue;
+        if (same_bytes(data - n, guard_pattern() - n, n)) continue;
         std::size_t nearest = 0, farthest = 0;
         for (std::size_t d = 1; d <= n; ++d) {
             if (data[-static_cast<std::ptrdiff_t>(d)] == guard_byte(d)) continue;

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(_WIN32) && defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include "record_fields.h"
 #include "replay/text.h"
 
@@ -19,7 +23,58 @@ constexpr std::size_t kScratchSlots = 64;
 
 bool library_area(uint8_t kind) { return kind >= kRegionMix && kind <= kRegionSearch; }
 
+#if defined(_WIN32) && defined(__SSE2__)
+// 64 bytes at a time, their differences gathered before one test: wine's
+// memcmp goes a byte at a time. With AVX2 where the processor has it.
+bool same_tail(const unsigned char* a, const unsigned char* b, std::size_t n) {
+    for (; n != 0; --n) {
+        if (*a++ != *b++) return false;
+    }
+    return true;
+}
+
+bool same_sse2(const unsigned char* a, const unsigned char* b, std::size_t n) {
+    for (; n >= 64; a += 64, b += 64, n -= 64) {
+        __m128i any = _mm_setzero_si128();
+        for (std::size_t i = 0; i < 64; i += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+            any = _mm_or_si128(any, _mm_xor_si128(x, y));
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xffff) return false;
+    }
+    return same_tail(a, b, n);
+}
+
+__attribute__((target("avx2"))) bool same_avx2(const unsigned char* a, const unsigned char* b,
+                                               std::size_t n) {
+    for (; n >= 128; a += 128, b += 128, n -= 128) {
+        __m256i any = _mm256_setzero_si256();
+        for (std::size_t i = 0; i < 128; i += 32) {
+            const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+            const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+            any = _mm256_or_si256(any, _mm256_xor_si256(x, y));
+        }
+        if (!_mm256_testz_si256(any, any)) return false;
+    }
+    return same_sse2(a, b, n);
+}
+#endif
+
 }  // namespace
+
+bool same_bytes(const unsigned char* a, const unsigned char* b, std::size_t n) {
+#if defined(_WIN32) && defined(__SSE2__)
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return avx2 ? same_avx2(a, b, n) : same_sse2(a, b, n);
+#else
+    // The C library's, faster than any loop here.
+    return std::memcmp(a, b, n) == 0;
+#endif
+}
 
 ReplayMemory::ReplayMemory()
     : scratch(std::make_unique<GuardedBlock>(kScratchSlot * kScratchSlots, Guard::after)) {}
@@ -183,7 +238,7 @@ Ref ReplayMemory::ref_of(uintptr_t p) const {
 std::vector<std::string> ReplayMemory::differences(uint8_t kind, uint32_t index, const Bytes& bytes,
                                                    std::size_t limit) const {
     const unsigned char* at = place(kind, index);
-    if (!at || std::memcmp(at, bytes.data(), bytes.size()) == 0) return {};
+    if (!at || same_bytes(at, bytes.data(), bytes.size())) return {};
     Bytes here(at, at + bytes.size());
     if (kind == kRegionRecord) {
         // An address the library keeps (logdata, lindata) is this process's

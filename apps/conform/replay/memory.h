@@ -17,6 +17,10 @@
 
 namespace d5813_conform {
 
+// Whether n bytes at a and at b are the same; every region is compared
+// after every call.
+bool same_bytes(const unsigned char* a, const unsigned char* b, std::size_t n);
+
 // Where the capture recorded the floating-point control state around a call
 // and the captured library left it changed, a line that says so.
 void recorded_fp_fault(const d5813_capture::Call& c, const std::string& export_name,

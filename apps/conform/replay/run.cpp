@@ -26,6 +26,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#elif defined(_WIN32)
+#include <atomic>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 #endif
 
 namespace d5813_conform {
@@ -47,33 +53,70 @@ struct HostArray {
     std::vector<Ref> refs;  // kArrayPointers: what each element holds, as the capture names it
 };
 
-// The caller arrays' allocations, kept from call to call: an allocation of
-// its own against an inaccessible page costs a mapping and its page faults
-// a call. Between calls a block is inaccessible, as one unmapped is, so a
-// library that writes through an array it kept still faults.
+#if defined(_WIN32)
+// The threads started in this process and not ended, beside the first:
+// the loader calls the program's TLS callbacks, as every module's, as each
+// thread starts and ends, so counting costs nothing a call.
+std::atomic<long> g_more_threads{0};
+
+void NTAPI count_threads(PVOID, DWORD reason, PVOID) {
+    if (reason == DLL_THREAD_ATTACH) g_more_threads.fetch_add(1);
+    if (reason == DLL_THREAD_DETACH) g_more_threads.fetch_sub(1);
+}
+#endif
+
 // Whether this process runs one thread (as far as can be told cheaply: on
-// Linux; elsewhere never said).
+// Linux and Windows; elsewhere never said).
 bool single_threaded() {
 #if defined(__linux__)
     // The links of /proc/self/task: 2 and one a thread.
     static const int fd = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat st;
     return fd >= 0 && fstat(fd, &st) == 0 && st.st_nlink == 3;
+#elif defined(_WIN32)
+    return g_more_threads.load() == 0;
 #else
     return false;
 #endif
 }
 
+// The caller arrays' allocations, kept from call to call: an allocation of
+// its own against an inaccessible page costs a mapping and its page faults
+// a call. While a call that does not use it runs, a block is inaccessible,
+// as one unmapped is, so a library that writes through an array it kept
+// still faults.
 class BlockPool {
 public:
     std::shared_ptr<GuardedBlock> take(std::size_t bytes) {
+        std::vector<std::shared_ptr<GuardedBlock>>& resting = resting_[bytes];
         std::vector<std::shared_ptr<GuardedBlock>>& free = free_[bytes];
-        if (free.empty()) return std::make_shared<GuardedBlock>(bytes, Guard::after);
-        std::shared_ptr<GuardedBlock> b = std::move(free.back());
-        free.pop_back();
-        access(*b, true);
+        std::shared_ptr<GuardedBlock> b;
+        if (!resting.empty()) {
+            b = std::move(resting.back());
+            resting.pop_back();
+        } else if (!free.empty()) {
+            b = std::move(free.back());
+            free.pop_back();
+            access(*b, true);
+        } else {
+            return std::make_shared<GuardedBlock>(bytes, Guard::after);
+        }
         std::memset(b->data(), 0, bytes);
         return b;
+    }
+    // With no thread but this one, nothing runs between two calls but the
+    // replay: the blocks the call gives back may stay accessible until the
+    // next call takes them (no mapping change a call), and those it does
+    // not take are made inaccessible before the library runs.
+    void defer(bool alone) { defer_ = alone; }
+    void settle() {
+        for (auto& [bytes, resting] : resting_) {
+            for (std::shared_ptr<GuardedBlock>& b : resting) {
+                access(*b, false);
+                free_[bytes].push_back(std::move(b));
+            }
+            resting.clear();
+        }
     }
     // Gives the call's blocks back when it ends.
     class Lease {
@@ -97,23 +140,36 @@ private:
     static constexpr std::size_t kKept = 8;  // of each size
     void give(std::shared_ptr<GuardedBlock> b) {
         std::vector<std::shared_ptr<GuardedBlock>>& free = free_[b->size()];
-        if (free.size() >= kKept) return;
+        std::vector<std::shared_ptr<GuardedBlock>>& resting = resting_[b->size()];
+        if (free.size() + resting.size() >= kKept) return;
+        if (defer_) {
+            resting.push_back(std::move(b));
+            return;
+        }
         access(*b, false);
         free.push_back(std::move(b));
     }
     // The block's pages: from the start of the first (its data ends at the
     // guard page).
     static void access(GuardedBlock& b, bool accessible) {
-        const std::size_t page = d5813_test::page_size();
+        static const std::size_t page = d5813_test::page_size();
         auto* data = static_cast<unsigned char*>(b.data());
         unsigned char* first = data - reinterpret_cast<uintptr_t>(data) % page;
         d5813_test::set_page_access(first, static_cast<std::size_t>(data + b.size() - first),
                                     accessible);
     }
     std::map<std::size_t, std::vector<std::shared_ptr<GuardedBlock>>> free_;
+    std::map<std::size_t, std::vector<std::shared_ptr<GuardedBlock>>> resting_;  // accessible
+    bool defer_ = false;
 };
 
 }  // namespace
+
+#if defined(_WIN32)
+// Among the callbacks the C runtime's TLS directory lists (.CRT$XLA to XLZ).
+extern "C" __attribute__((section(".CRT$XLD"), used))
+const PIMAGE_TLS_CALLBACK d5813_conform_count_threads = count_threads;
+#endif
 
 class Replayer {
 public:
@@ -253,6 +309,7 @@ private:
             return false;
         }
         const Export& e = exports()[static_cast<std::size_t>(fn)];
+        blocks.defer(false);
         std::array<Arg, kMaxParams> args{};
         std::vector<HostArray> arrays(c.arguments.size());
         const BlockPool::Lease lease(blocks, arrays);
@@ -286,6 +343,7 @@ private:
         quiet_since_ = false;
         if (!setup && !quiet) found = memory.changed_between(c.sequence, kMaxLines);
         if (!found.empty()) return report(index, found);
+        blocks.settle();
         const Obs got = e.call(side, args.data());
         const std::string stack = take_stack_fault();
         if (!stack.empty()) found.push_back("the stack: " + stack);
@@ -314,7 +372,9 @@ private:
             std::vector<std::string> outside = memory.changed_after(c.sequence, kMaxLines);
             if (!outside.empty()) differs = std::move(outside);
         }
-        quiet_since_ = differs.empty() && found.empty() && single_threaded();
+        const bool alone = single_threaded();
+        quiet_since_ = differs.empty() && found.empty() && alone;
+        blocks.defer(alone);
         for (std::string& line : differs) found.push_back(std::move(line));
         return report(index, found);
     }
