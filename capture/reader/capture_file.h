@@ -189,6 +189,7 @@ public:
     bool add(Capture& cap, const uint8_t* body, uint32_t bytes, uint64_t offset);
 
 private:
+    bool add_frame(Capture& cap, const uint8_t* body, uint32_t bytes, uint64_t offset);
     struct State;
     std::unique_ptr<State> state_;
 };

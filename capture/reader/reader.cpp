@@ -372,7 +372,39 @@ struct FrameParser::State {
 FrameParser::FrameParser() : state_(std::make_unique<State>()) {}
 FrameParser::~FrameParser() = default;
 
+// A damaged frame leaves the capture as the frames before it made it: no
+// call, image, release or note of its own, and a call it was to complete
+// still open, so that what is kept (and trimmed, or replayed) reads back.
 bool FrameParser::add(Capture& cap, const uint8_t* p, uint32_t body, uint64_t offset) {
+    const std::size_t calls = cap.calls.size(), images = cap.images.size(),
+                      releases = cap.releases.size(), notes = cap.notes.size();
+    const bool open = !cap.calls.empty() && !cap.calls.back().returned;
+    try {
+        return add_frame(cap, p, body, offset);
+    } catch (const CaptureError&) {
+        const auto keep = [](auto& v, std::size_t n) {
+            v.erase(v.begin() + static_cast<std::ptrdiff_t>(n), v.end());
+        };
+        keep(cap.calls, calls);
+        keep(cap.images, images);
+        keep(cap.releases, releases);
+        keep(cap.notes, notes);
+        if (open) {
+            Call& k = cap.calls.back();
+            k.duration_ns = 0;
+            k.result = Value{};
+            k.library.clear();
+            k.out.clear();
+            k.has_fp = false;
+            k.mxcsr_before = k.mxcsr_after = 0;
+            k.x87_cw_before = k.x87_cw_after = 0;
+            k.returned = false;
+        }
+        throw;
+    }
+}
+
+bool FrameParser::add_frame(Capture& cap, const uint8_t* p, uint32_t body, uint64_t offset) {
     Cursor c(p + 1, body - 1);
     Frame f{p[0], 0, offset, body + static_cast<uint32_t>(kFrameOverhead)};
     if (!state_->header && f.type != kFrameHeader)

@@ -554,6 +554,11 @@ def read_file(data, path):
         except CaptureError as e:
             if not frames:
                 raise
+            # A damaged frame leaves the calls as the frames before it made them.
+            if ftype == FRAME_CALL and calls and calls[-1] is frame.item:
+                calls.pop()
+            elif ftype == FRAME_RETURN and pending:
+                _unreturn(calls[-1])
             out.torn_tail = TornTail(at, size - at, "a damaged frame: " + str(e), path)
             break
         frames.append(frame)
@@ -562,6 +567,11 @@ def read_file(data, path):
         raise CaptureError("the capture has no whole header")
     _drop_torn_call(out)
     return out
+
+
+def _unreturn(k):
+    k.duration_ns, k.returned = 0, False
+    k.raw_result, k.library, k.arrays_out, k.fp_state = (0, None), [], [], None
 
 
 def _drop_torn_call(out):
