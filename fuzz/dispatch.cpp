@@ -104,7 +104,8 @@ Role role_of(d5813_args::Role r) {
     }
 }
 
-std::vector<Argument> arguments_of(const char* key, const d5813_args::Arguments& from) {
+std::vector<Argument> arguments_of(const char* key, const d5813_args::Arguments& from,
+                                   const d5813_args::Texts& texts) {
     if (from.size > static_cast<int>(kMaxArguments)) bad_row(key, "too many arguments");
     std::vector<Argument> args;
     // An array of a call with a set flag is what the call reads when the flag
@@ -112,9 +113,10 @@ std::vector<Argument> arguments_of(const char* key, const d5813_args::Arguments&
     bool has_set = false;
     for (const d5813_args::Argument& t : from)
         has_set |= t.role == d5813_args::Role::set || t.role == d5813_args::Role::gset;
-    for (const d5813_args::Argument& t : from) {
+    for (int i = 0; i < from.size; ++i) {
+        const d5813_args::Argument& t = from[i];
         Argument a;
-        a.name = t.name;
+        a.name = texts[i].name;
         a.real = t.type == d5813_args::Type::f64;
         a.role = role_of(t.role);
         if (a.role == Role::cell) {
@@ -135,6 +137,7 @@ struct TableRow {
     int ordinal;
     const char* key;
     d5813_args::Arguments arguments;
+    d5813_args::Texts texts;
     void (*call)(const Place*, Result&);
 };
 
@@ -142,7 +145,7 @@ struct TableRow {
 // function of a name a C++ host sees overloaded.
 #define D5813_FUZZ_ROW(ordinal, key, export_name, c_name, function, family, result, params, named, \
                        forward, arguments, bytes)                                                  \
-    {ordinal, #key, d5813_args::of_##key,                                                          \
+    {ordinal, #key, d5813_args::of_##key, d5813_args::texts_of_##key,                              \
      &invoke<static_cast<result(D5813_CALL*) params>(&c_name)>},
 constexpr TableRow kTable[] = {D5813_EXPORTS(D5813_FUZZ_ROW)};
 #undef D5813_FUZZ_ROW
@@ -162,7 +165,7 @@ std::vector<Export> build_exports() {
     std::vector<Export> out;
     for (const TableRow& row : kTable) {
         Export ex{row.ordinal, row.key, row.call, {}, {}, find_hint(row.key)};
-        ex.args = arguments_of(row.key, row.arguments);
+        ex.args = arguments_of(row.key, row.arguments, row.texts);
         for (const FieldColumn& f : kFields) {
             if (std::strcmp(f.key, row.key) == 0) ex.field = {true, f.offset, f.width, f.linked, 0};
         }

@@ -354,20 +354,19 @@ def _ident(text):
 
 def export_arguments_h(rows):
     """The arguments of every row as data: C++ code reads these, never the
-    argument text."""
+    argument text. The texts are apart, so that code that needs none (the
+    capture library) links no pointer per argument."""
     types = ", ".join(_ident(t) for t in TYPE_ORDER)
     out = (f"// {OWN_GEN}\n"
            "// The arguments of every export as data: d5813_args::of_<key> is the row's\n"
-           "// arguments in order. The texts are the table's own, for display only.\n"
+           "// arguments in order, d5813_args::texts_of_<key> their texts as the table\n"
+           "// writes them, for display only.\n"
            "#pragma once\n\n#include <cstdint>\n\nnamespace d5813_args {\n\n"
            f"enum class Type : uint8_t {{ {types} }};\n"
            f"enum class Role : uint8_t {{ {', '.join(ROLES)} }};\n"
            f"// The elements of an array (none: not an array).\n"
            f"enum class Element : uint8_t {{ none, {', '.join(ELEMENTS)} }};\n\n"
            "struct Argument {\n"
-           "    const char* name;\n"
-           "    const char* type_text;  // i16 i32 f64 ptr cptr i16* ...\n"
-           "    const char* role_text;  // slot ... array=T*N buffer=N\n"
            "    Type type;\n"
            "    Role role;\n"
            "    bool pointer;\n"
@@ -377,24 +376,35 @@ def export_arguments_h(rows):
            "    int32_t fixed;\n"
            "    int8_t count_argument;  // -1: none\n"
            "};\n\n"
-           "struct Arguments {\n"
-           "    const Argument* first;\n"
+           "struct Text {\n"
+           "    const char* name;\n"
+           "    const char* type;  // i16 i32 f64 ptr cptr i16* ...\n"
+           "    const char* role;  // slot ... array=T*N buffer=N\n"
+           "};\n\n"
+           "template <typename T>\n"
+           "struct List {\n"
+           "    const T* first;\n"
            "    int size;\n"
-           "    constexpr const Argument* begin() const { return first; }\n"
-           "    constexpr const Argument* end() const { return first + size; }\n"
-           "    constexpr const Argument& operator[](int i) const { return first[i]; }\n"
-           "};\n\n")
+           "    constexpr const T* begin() const { return first; }\n"
+           "    constexpr const T* end() const { return first + size; }\n"
+           "    constexpr const T& operator[](int i) const { return first[i]; }\n"
+           "};\n"
+           "using Arguments = List<Argument>;\n"
+           "using Texts = List<Text>;\n\n")
     for r in rows:
         if not r.arguments:
-            out += f"inline constexpr Arguments of_{r.key} = {{nullptr, 0}};\n"
+            out += (f"inline constexpr Arguments of_{r.key} = {{nullptr, 0}};\n"
+                    f"inline constexpr Texts texts_of_{r.key} = {{nullptr, 0}};\n")
             continue
         out += f"inline constexpr Argument arguments_of_{r.key}[] = {{\n"
         for a in r.arguments:
             element = a.element or "none"
-            out += (f"    {{\"{a.name}\", \"{a.type}\", \"{a.role_text}\", Type::{_ident(a.type)}, "
-                    f"Role::{a.role}, {str(a.pointer).lower()}, Element::{element}, {a.fixed}, "
-                    f"{a.count_index}}},\n")
-        out += (f"}};\ninline constexpr Arguments of_{r.key} = {{arguments_of_{r.key}, "
+            out += (f"    {{Type::{_ident(a.type)}, Role::{a.role}, {str(a.pointer).lower()}, "
+                    f"Element::{element}, {a.fixed}, {a.count_index}}},  // {a.name}\n")
+        out += f"}};\ninline constexpr Text argument_texts_of_{r.key}[] = {{\n"
+        out += "".join(f"    {{\"{a.name}\", \"{a.type}\", \"{a.role_text}\"}},\n" for a in r.arguments)
+        out += (f"}};\ninline constexpr Arguments of_{r.key} = {{arguments_of_{r.key}, {len(r.arguments)}}};\n"
+                f"inline constexpr Texts texts_of_{r.key} = {{argument_texts_of_{r.key}, "
                 f"{len(r.arguments)}}};\n")
     return out + "\n}  // namespace d5813_args\n"
 

@@ -19,12 +19,14 @@ std::size_t element_bytes(d5813_args::Element e) {
 
 }  // namespace
 
-std::vector<Param> params_of(const d5813_args::Arguments& arguments) {
+std::vector<Param> params_of(const d5813_args::Arguments& arguments,
+                             const d5813_args::Texts& texts) {
     std::vector<Param> params;
-    for (const d5813_args::Argument& a : arguments) {
+    for (int i = 0; i < arguments.size; ++i) {
+        const d5813_args::Argument& a = arguments[i];
         Param p;
-        p.name = a.name;
-        p.type = a.type_text;
+        p.name = texts[i].name;
+        p.type = texts[i].type;
         p.role = a.role;
         p.is_pointer = a.pointer;
         p.real = a.type == d5813_args::Type::f64;

@@ -34,7 +34,8 @@ struct Param {
     bool is_real() const { return real; }
 };
 
-// A row's arguments (d5813_args::of_<key>) as the runner keeps them.
-std::vector<Param> params_of(const d5813_args::Arguments& arguments);
+// A row's arguments (d5813_args::of_<key>, texts_of_<key>) as the runner keeps them.
+std::vector<Param> params_of(const d5813_args::Arguments& arguments,
+                             const d5813_args::Texts& texts);
 
 }  // namespace d5813_conform

@@ -90,7 +90,8 @@ const Built& built() {
 #define D5813_DIFF_EXPORT(ordinal, member, export_name, c_name, function, family, result, types, \
                           named, forward, arguments, bytes)                                      \
     out.rows.push_back({#member, export_name, #c_name, #function, #family, #result,              \
-                        D5813_PARAM_TYPES_##member, params_of(d5813_args::of_##member),          \
+                        D5813_PARAM_TYPES_##member,                                              \
+                        params_of(d5813_args::of_##member, d5813_args::texts_of_##member),       \
                         [](const Api& a) { return a.member != nullptr; },                        \
                         [](const Side& s, const Arg* args) {                                     \
                             return invoke(s, checked(export_name, bytes, s.api.member), args);   \

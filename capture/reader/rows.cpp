@@ -15,11 +15,20 @@ struct Plain {
     const char* family;
     const char* result;
     d5813_args::Arguments arguments;
+    d5813_args::Texts texts;
 };
 
 #define D5813_READER_ROW(ordinal, key, export_name, c_name, function, family, result, params, \
                          named, forward, arguments, bytes)                                    \
-    {ordinal, #key, export_name, #c_name, #function, #family, #result, d5813_args::of_##key},
+    {ordinal,                                                                                 \
+     #key,                                                                                    \
+     export_name,                                                                             \
+     #c_name,                                                                                 \
+     #function,                                                                               \
+     #family,                                                                                 \
+     #result,                                                                                 \
+     d5813_args::of_##key,                                                                    \
+     d5813_args::texts_of_##key},
 constexpr Plain kPlain[] = {D5813_EXPORTS(D5813_READER_ROW)};
 #undef D5813_READER_ROW
 
@@ -27,8 +36,11 @@ std::vector<RowInfo> build() {
     std::vector<RowInfo> out;
     for (const Plain& p : kPlain) {
         RowInfo r{p.ordinal, p.key, p.export_name, p.c_name, p.function, p.family, p.result, {}};
-        for (const d5813_args::Argument& a : p.arguments)
-            r.arguments.push_back({a.name, a.type_text, a.role_text, a.role, a.element});
+        for (int i = 0; i < p.arguments.size; ++i) {
+            const d5813_args::Text& t = p.texts[i];
+            r.arguments.push_back(
+                {t.name, t.type, t.role, p.arguments[i].role, p.arguments[i].element});
+        }
         out.push_back(std::move(r));
     }
     return out;

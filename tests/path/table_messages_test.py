@@ -102,15 +102,20 @@ class TableMessages(unittest.TestCase):
                "e:ptr*:array=ptr*n v:i32*:array=i32*n b:ptr:buffer=64 d:f64*:array=f64*4 c:f64**:cell | -\n")
         header = export_table.export_arguments_h(self.read(TABLE + row))
         self.assertIn('inline constexpr Argument arguments_of_d2_table_test[] = {\n'
-                      '    {"mode", "i32", "mode", Type::i32, Role::mode, false, Element::none, 0, -1},\n'
-                      '    {"n", "i32", "count", Type::i32, Role::count, false, Element::none, 0, -1},\n'
-                      '    {"e", "ptr*", "array=ptr*n", Type::ptr_ptr, Role::array, true, Element::ptr, 0, 1},\n'
-                      '    {"v", "i32*", "array=i32*n", Type::i32_ptr, Role::array, true, Element::i32, 0, 1},\n'
-                      '    {"b", "ptr", "buffer=64", Type::ptr, Role::buffer, true, Element::none, 64, -1},\n'
-                      '    {"d", "f64*", "array=f64*4", Type::f64_ptr, Role::array, true, Element::f64, 4, -1},\n'
-                      '    {"c", "f64**", "cell", Type::f64_ptr_ptr, Role::cell, true, Element::none, 0, -1},\n'
-                      '};\ninline constexpr Arguments of_d2_table_test = {arguments_of_d2_table_test, 7};\n',
-                      header)
+                      '    {Type::i32, Role::mode, false, Element::none, 0, -1},  // mode\n'
+                      '    {Type::i32, Role::count, false, Element::none, 0, -1},  // n\n'
+                      '    {Type::ptr_ptr, Role::array, true, Element::ptr, 0, 1},  // e\n'
+                      '    {Type::i32_ptr, Role::array, true, Element::i32, 0, 1},  // v\n'
+                      '    {Type::ptr, Role::buffer, true, Element::none, 64, -1},  // b\n'
+                      '    {Type::f64_ptr, Role::array, true, Element::f64, 4, -1},  // d\n'
+                      '    {Type::f64_ptr_ptr, Role::cell, true, Element::none, 0, -1},  // c\n'
+                      '};\n', header)
+        self.assertIn('inline constexpr Text argument_texts_of_d2_table_test[] = {\n'
+                      '    {"mode", "i32", "mode"},\n    {"n", "i32", "count"},\n'
+                      '    {"e", "ptr*", "array=ptr*n"},\n    {"v", "i32*", "array=i32*n"},\n'
+                      '    {"b", "ptr", "buffer=64"},\n    {"d", "f64*", "array=f64*4"},\n'
+                      '    {"c", "f64**", "cell"},\n};\n', header)
+        self.assertIn("inline constexpr Arguments of_d2_table_test = {arguments_of_d2_table_test, 7};", header)
         self.assertIn("inline constexpr Arguments of_d2_Mixeventnum = {nullptr, 0};", header)
 
     def test_a_stale_generated_file_is_named_with_the_regenerate_command(self):

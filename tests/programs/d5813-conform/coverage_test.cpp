@@ -18,7 +18,7 @@ TEST(Arguments, EveryArrayOfTheTableHasItsLength) {
     std::vector<std::pair<const char*, std::vector<Param>>> rows;
 #define D5813_COVERAGE_ROW(ordinal, key, export_name, c_name, function, family, result, params, \
                            named, forward, arguments, bytes)                                    \
-    rows.emplace_back(#key, params_of(d5813_args::of_##key));
+    rows.emplace_back(#key, params_of(d5813_args::of_##key, d5813_args::texts_of_##key));
     D5813_EXPORTS(D5813_COVERAGE_ROW)
 #undef D5813_COVERAGE_ROW
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(kRowCount));
@@ -38,7 +38,8 @@ TEST(Arguments, EveryArrayOfTheTableHasItsLength) {
 
 // Rows of each kind of array: counted by an argument, a fixed array, a buffer.
 TEST(Arguments, ArraysAndTheirCounts) {
-    const std::vector<Param> table = params_of(d5813_args::of_dg_GetEventTable);
+    const std::vector<Param> table =
+        params_of(d5813_args::of_dg_GetEventTable, d5813_args::texts_of_dg_GetEventTable);
     ASSERT_EQ(table.size(), 6u);
     EXPECT_EQ(table[0].role, Role::mode);
     EXPECT_EQ(table[3].count_arg, 2);
@@ -49,19 +50,23 @@ TEST(Arguments, ArraysAndTheirCounts) {
     EXPECT_EQ(table[5].count_arg, 2);
     EXPECT_FALSE(table[5].element_is_address);
     EXPECT_FALSE(table[2].pointer());
-    const std::vector<Param> entries = params_of(d5813_args::of_dg_GetEventTable2);
+    const std::vector<Param> entries =
+        params_of(d5813_args::of_dg_GetEventTable2, d5813_args::texts_of_dg_GetEventTable2);
     EXPECT_EQ(entries[3].element_bytes, static_cast<std::size_t>(D5813_EVENT_ENTRY_SIZE));
-    const std::vector<Param> buffer = params_of(d5813_args::of_d2_autodata);
+    const std::vector<Param> buffer =
+        params_of(d5813_args::of_d2_autodata, d5813_args::texts_of_d2_autodata);
     ASSERT_EQ(buffer.size(), 3u);
     EXPECT_EQ(buffer[1].role, Role::buffer);
     EXPECT_EQ(buffer[1].elements, 64u);
     EXPECT_EQ(buffer[1].element_bytes, 1u);
-    const std::vector<Param> fixed = params_of(d5813_args::of_d2_distbun);
+    const std::vector<Param> fixed =
+        params_of(d5813_args::of_d2_distbun, d5813_args::texts_of_d2_distbun);
     ASSERT_EQ(fixed.size(), 3u);
     EXPECT_EQ(fixed[2].elements, 3u);
     EXPECT_EQ(fixed[2].element_bytes, 4u);
     EXPECT_EQ(fixed[2].count_arg, -1);
-    EXPECT_TRUE(params_of(d5813_args::of_d2_Mixeventnum).empty());
+    EXPECT_TRUE(
+        params_of(d5813_args::of_d2_Mixeventnum, d5813_args::texts_of_d2_Mixeventnum).empty());
 }
 
 // Merging a child's lines as the parent does.
