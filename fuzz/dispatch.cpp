@@ -1,10 +1,10 @@
 #include "dispatch.h"
 
 #include <cstring>
-#include <string_view>
 #include <type_traits>
 #include <utility>
 
+#include "d5813/export_arguments.h"
 #include "d5813/export_table.h"
 #include "data5813.h"
 #include "host.h"
@@ -63,107 +63,72 @@ void invoke(const Place* p, Result& r) {
     apply(F, p, r);
 }
 
-// --- The table's argument text ----------------------------------------------------
-
-std::vector<std::string_view> split(std::string_view s, char by) {
-    std::vector<std::string_view> out;
-    while (true) {
-        const std::size_t at = s.find(by);
-        out.push_back(s.substr(0, at));
-        if (at == std::string_view::npos) return out;
-        s.remove_prefix(at + 1);
-    }
-}
+// --- The table's arguments ------------------------------------------------------
 
 [[noreturn]] void bad_row(const char* key, const char* what) {
     std::fprintf(stderr, "fuzz_calls: export %s: %s\n", key, what);
     fail("the export table has a row the fuzzer cannot drive");
 }
 
-std::size_t element_size(std::string_view t, const char* key) {
-    if (t == "i16") return 2;
-    if (t == "i32") return 4;
-    if (t == "f64") return 8;
-    if (t == "ptr") return sizeof(void*);
-    if (t == "entry") return D5813_EVENT_ENTRY_SIZE;
-    bad_row(key, "unknown array element type");
+std::size_t element_size(d5813_args::Element e) {
+    switch (e) {
+        case d5813_args::Element::i16: return 2;
+        case d5813_args::Element::i32: return 4;
+        case d5813_args::Element::f64: return 8;
+        case d5813_args::Element::ptr: return sizeof(void*);
+        case d5813_args::Element::entry: return D5813_EVENT_ENTRY_SIZE;
+        case d5813_args::Element::none: break;
+    }
+    return 1;
 }
 
-// Roles that need nothing beyond their name; every role not named here or
-// below is a 32-bit place or a real of its own.
-constexpr std::pair<std::string_view, Role> kSimpleRoles[] = {
-    {"slot", Role::slot},     {"set", Role::set},         {"gset", Role::gset},
-    {"v16", Role::value},     {"v32", Role::value},       {"real", Role::real},
-    {"record", Role::record}, {"address", Role::address}, {"capa", Role::capa},
-};
-
-std::vector<Argument> parse_arguments(const char* key, std::string_view text) {
-    std::vector<Argument> args;
-    if (text == "-") return args;
-    std::vector<std::string_view> counts;  // names of counting arguments, resolved below
-    for (std::string_view item : split(text, ' ')) {
-        if (item.empty()) continue;
-        const auto parts = split(item, ':');
-        if (parts.size() != 3) bad_row(key, "an argument is not name:type:role");
-        const std::string_view type = parts[1];
-        const auto eq = parts[2].find('=');
-        const std::string_view role = parts[2].substr(0, eq);
-        const std::string_view detail =
-            eq == std::string_view::npos ? std::string_view{} : parts[2].substr(eq + 1);
-        Argument a;
-        a.name = std::string(parts[0]);
-        a.real = type == "f64";
-        const bool pointer =
-            type.find('*') != std::string_view::npos || type == "ptr" || type == "cptr";
-        std::string_view count;
-        for (const auto& [name, r] : kSimpleRoles) {
-            if (role == name) a.role = r;
-        }
-        if (role == "cell") {
-            a.role = Role::cell;
-            a.element = sizeof(void*);
-            a.fixed = 1;
-        } else if (role == "array") {
-            const auto star = detail.find('*');
-            if (star == std::string_view::npos) bad_row(key, "array is not array=T*N");
-            a.role = Role::array;
-            a.element = element_size(detail.substr(0, star), key);
-            count = detail.substr(star + 1);
-        } else if (role == "buffer") {
-            a.role = Role::array;
-            count = detail;
-        }
-        if (a.role == Role::real && !a.real) bad_row(key, "a real that is not f64");
-        const bool pointer_role = a.role == Role::record || a.role == Role::address ||
-                                  a.role == Role::capa || a.role == Role::cell ||
-                                  a.role == Role::array;
-        if (pointer != pointer_role) {
-            bad_row(key, "a pointer of a role the fuzzer does not know, or a role's wrong type");
-        }
-        if (!count.empty() && count.size() <= 6 &&
-            count.find_first_not_of("0123456789") == std::string_view::npos) {
-            for (char c : count) a.fixed = a.fixed * 10 + (c - '0');
-            count = {};
-        } else if (a.role == Role::array && count.empty()) {
-            bad_row(key, "an array without its length");
-        }
-        counts.push_back(count);
-        args.push_back(std::move(a));
+// The table's roles as the fuzzer drives them; a role not named here is a
+// 32-bit place or a real of its own. The table has checked that a pointer
+// has a pointer's role, a real is f64 and an array's count comes first.
+Role role_of(d5813_args::Role r) {
+    using R = d5813_args::Role;
+    switch (r) {
+        case R::slot: return Role::slot;
+        case R::set: return Role::set;
+        case R::gset: return Role::gset;
+        case R::v16:
+        case R::v32: return Role::value;
+        case R::real: return Role::real;
+        case R::record: return Role::record;
+        case R::address: return Role::address;
+        case R::capa: return Role::capa;
+        case R::cell: return Role::cell;
+        case R::array:
+        case R::buffer: return Role::array;
+        default: return Role::other;
     }
-    if (args.size() > kMaxArguments) bad_row(key, "too many arguments");
+}
+
+std::vector<Argument> arguments_of(const char* key, const d5813_args::Arguments& from,
+                                   const d5813_args::Texts& texts) {
+    if (from.size > static_cast<int>(kMaxArguments)) bad_row(key, "too many arguments");
+    std::vector<Argument> args;
     // An array of a call with a set flag is what the call reads when the flag
     // writes, so its bytes come from the input.
     bool has_set = false;
-    for (const Argument& a : args) has_set |= a.role == Role::set || a.role == Role::gset;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i].role == Role::array) args[i].from_input = has_set;
-        if (counts[i].empty()) continue;
-        for (std::size_t j = 0; j < i; ++j) {
-            if (args[j].name == counts[i] && !args[j].real && args[j].role == Role::other) {
-                args[i].counted_by = static_cast<int>(j);
-            }
+    for (const d5813_args::Argument& t : from)
+        has_set |= t.role == d5813_args::Role::set || t.role == d5813_args::Role::gset;
+    for (int i = 0; i < from.size; ++i) {
+        const d5813_args::Argument& t = from[i];
+        Argument a;
+        a.name = texts[i].name;
+        a.real = t.type == d5813_args::Type::f64;
+        a.role = role_of(t.role);
+        if (a.role == Role::cell) {
+            a.element = sizeof(void*);
+            a.fixed = 1;
+        } else if (a.role == Role::array) {
+            a.element = element_size(t.element);
+            a.fixed = t.fixed;
+            a.counted_by = t.count_argument;
+            a.from_input = has_set;
         }
-        if (args[i].counted_by < 0) bad_row(key, "an array counted by no earlier argument");
+        args.push_back(std::move(a));
     }
     return args;
 }
@@ -171,7 +136,8 @@ std::vector<Argument> parse_arguments(const char* key, std::string_view text) {
 struct TableRow {
     int ordinal;
     const char* key;
-    const char* arguments;
+    d5813_args::Arguments arguments;
+    d5813_args::Texts texts;
     void (*call)(const Place*, Result&);
 };
 
@@ -179,7 +145,8 @@ struct TableRow {
 // function of a name a C++ host sees overloaded.
 #define D5813_FUZZ_ROW(ordinal, key, export_name, c_name, function, family, result, params, named, \
                        forward, arguments, bytes)                                                  \
-    {ordinal, #key, arguments, &invoke<static_cast<result(D5813_CALL*) params>(&c_name)>},
+    {ordinal, #key, d5813_args::of_##key, d5813_args::texts_of_##key,                              \
+     &invoke<static_cast<result(D5813_CALL*) params>(&c_name)>},
 constexpr TableRow kTable[] = {D5813_EXPORTS(D5813_FUZZ_ROW)};
 #undef D5813_FUZZ_ROW
 
@@ -197,8 +164,8 @@ constexpr FieldColumn kFields[] = {D5813_FIELD_ACCESSORS(D5813_FUZZ_FIELD)};
 std::vector<Export> build_exports() {
     std::vector<Export> out;
     for (const TableRow& row : kTable) {
-        Export ex{row.ordinal, row.key, row.arguments, row.call, {}, {}, find_hint(row.key)};
-        ex.args = parse_arguments(row.key, row.arguments);
+        Export ex{row.ordinal, row.key, row.call, {}, {}, find_hint(row.key)};
+        ex.args = arguments_of(row.key, row.arguments, row.texts);
         for (const FieldColumn& f : kFields) {
             if (std::strcmp(f.key, row.key) == 0) ex.field = {true, f.offset, f.width, f.linked, 0};
         }

@@ -84,7 +84,6 @@ struct FieldModel {
 struct Export {
     int ordinal;
     const char* key;
-    const char* arguments;
     void (*call)(const Place*, Result&);
     std::vector<Argument> args;
     FieldModel field;

@@ -26,6 +26,7 @@ writes, at configure time (CMake runs it), into DIR:
     before-additions/...         the tables of the library before ordinal 80
     d5813/export_table.h         the table as X-macros for C and C++ code
     d5813/export_rows.h          the table as a C++ array
+    d5813/export_arguments.h     every row's arguments as C++ data
     d5813/capture_elf_names.h    the capture library's ELF symbols
     seh_cases.h                  the calls of tests/consumer/msvc/seh_host.c
     exports.cmake                the lists CMake itself needs
@@ -46,10 +47,18 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 TABLE = os.path.join(HERE, "..", "src", "exports.table")
 TYPES = {"i16", "i32", "f64", "ptr", "cptr", "i16*", "i32*", "f64*", "f64**", "ptr*"}
+TYPE_ORDER = ["i16", "i32", "f64", "ptr", "cptr", "i16*", "i32*", "f64*", "f64**", "ptr*"]
 RESULTS = {"void", "i16", "i32", "f64", "ptr", "cptr"}
 C_TYPES = {"i16": "d5813_arg16", "i32": "int32_t", "f64": "double", "ptr": "void*",
            "cptr": "const void*", "i16*": "int16_t*", "i32*": "int32_t*", "f64*": "double*",
            "f64**": "double**", "ptr*": "void**", "void": "void"}
+ROLES = ["slot", "set", "gset", "v16", "v32", "real", "unit", "axis", "tof", "range", "scale",
+         "key", "mix_index", "area", "mode", "start", "count", "record", "address", "capa", "cell",
+         "array", "buffer"]
+POINTER_ROLES = {"record", "address", "capa", "cell", "array", "buffer"}
+ELEMENTS = ["i16", "i32", "f64", "ptr", "entry"]
+# The largest fixed count of an array or buffer.
+MAX_FIXED = 999999
 # Ordinals 1-79 are the host's names; this library's additions follow.
 FIRST_ADDITION = 80
 # The ordinal column of a test-only row: the next free ordinal of the build.
@@ -65,6 +74,34 @@ class Argument:
         if self.type not in TYPES:
             raise ValueError(f"{where}: unknown type {self.type!r}")
         self.role, _, self.detail = role.partition("=")
+        self.role_text = role
+        if self.role not in ROLES:
+            raise ValueError(f"{where}: argument {text!r} has an unknown role")
+        # array=T*N and buffer=N: N a fixed number, or (array) the name of
+        # the argument that counts the elements, resolved by the row.
+        self.element, self.fixed, self.counted_by = None, 0, None
+        if self.role == "array":
+            t, star, n = self.detail.partition("*")
+            if not star or t not in ELEMENTS:
+                raise ValueError(f"{where}: argument {text!r} is not array=T*N")
+            self.element = t
+            if n.isdigit():
+                self.fixed = int(n)
+            else:
+                self.counted_by = n
+        elif self.role == "buffer":
+            if not self.detail.isdigit():
+                raise ValueError(f"{where}: argument {text!r} is not buffer=N")
+            self.fixed = int(self.detail)
+        elif self.detail:
+            raise ValueError(f"{where}: argument {text!r} has a detail its role does not take")
+        if self.role in ("array", "buffer") and self.counted_by is None and not 0 < self.fixed <= MAX_FIXED:
+            raise ValueError(f"{where}: argument {text!r}: a fixed count runs from 1 to {MAX_FIXED}")
+        if self.pointer != (self.role in POINTER_ROLES):
+            raise ValueError(f"{where}: argument {text!r}: its role does not fit its type")
+        if self.role == "real" and self.type != "f64":
+            raise ValueError(f"{where}: argument {text!r}: a real that is not f64")
+        self.count_index = -1
         self.bytes = 8 if self.type == "f64" else 4
         self.c_type = C_TYPES[self.type]
         self.text = text
@@ -104,6 +141,18 @@ def _parse(path, extra):
                 raise ValueError(f"{where}: unknown result {r.result!r}")
             r.argument_text = cols[7]
             r.arguments = [] if cols[7] == "-" else [Argument(a, where) for a in cols[7].split()]
+            names = [a.name for a in r.arguments]
+            if len(set(names)) != len(names):
+                raise ValueError(f"{where}: two arguments of the export share a name")
+            for i, a in enumerate(r.arguments):
+                if a.counted_by is None:
+                    continue
+                earlier = [k for k in range(i) if r.arguments[k].name == a.counted_by
+                           and r.arguments[k].role == "count"]
+                if not earlier:
+                    raise ValueError(f"{where}: argument {a.text!r} is counted by {a.counted_by!r}, "
+                                     "not an earlier count argument of the export")
+                a.count_index = earlier[-1]
             r.field = None
             if cols[8] != "-":
                 m = re.match(r"^(\w+)@(\d+)( linked)?$", cols[8])
@@ -274,7 +323,9 @@ def export_table_h(rows):
     out = (f"/* {OWN_GEN}\n *\n * D5813_EXPORTS(X) calls, for every export in ordinal order,\n"
            " *   X(ordinal, key, \"_export@N\", c_name, function, family, result, (parameters),\n"
            " *     (named parameters a0, a1, ...), (a0, a1, ...), \"arguments\", argument bytes)\n"
-           " * with C types for result and parameters and the table's argument text.\n"
+           " * with C types for result and parameters and the table's argument text, which\n"
+           " * the table's fingerprints hash; code reads the arguments of\n"
+           " * d5813/export_arguments.h.\n"
            " * D5813_PARAM_TYPES_<key> is the row's parameter types as a list of strings.\n"
            " * D5813_FIELD_ACCESSORS(X) calls X(key, field, offset, bytes, linked) for every\n"
            " * accessor of a single trace-record field. */\n"
@@ -296,6 +347,68 @@ def export_table_h(rows):
             width = 2 if r.result == "i16" else 4
             out += f"    X({r.key}, {r.field[0]}, {r.field[1]}, {width}, {int(r.field[2])}) \\\n"
     return out + "\n\n#endif\n"
+
+
+def _ident(text):
+    return {"i16*": "i16_ptr", "i32*": "i32_ptr", "f64*": "f64_ptr", "f64**": "f64_ptr_ptr",
+            "ptr*": "ptr_ptr"}.get(text, text)
+
+
+def export_arguments_h(rows):
+    """The arguments of every row as data: C++ code reads these, never the
+    argument text. The texts are apart, so that code that needs none (the
+    capture library) links no pointer per argument."""
+    types = ", ".join(_ident(t) for t in TYPE_ORDER)
+    out = (f"// {OWN_GEN}\n"
+           "// The arguments of every export as data: d5813_args::of_<key> is the row's\n"
+           "// arguments in order, d5813_args::texts_of_<key> their texts as the table\n"
+           "// writes them, for display only.\n"
+           "#pragma once\n\n#include <cstdint>\n\nnamespace d5813_args {\n\n"
+           f"enum class Type : uint8_t {{ {types} }};\n"
+           f"enum class Role : uint8_t {{ {', '.join(ROLES)} }};\n"
+           f"// The elements of an array (none: not an array).\n"
+           f"enum class Element : uint8_t {{ none, {', '.join(ELEMENTS)} }};\n\n"
+           "struct Argument {\n"
+           "    Type type;\n"
+           "    Role role;\n"
+           "    bool pointer;\n"
+           "    Element element;\n"
+           "    // array: the elements, fixed or (0) counted by the argument count_argument;\n"
+           "    // buffer: the bytes.\n"
+           "    int32_t fixed;\n"
+           "    int8_t count_argument;  // -1: none\n"
+           "};\n\n"
+           "struct Text {\n"
+           "    const char* name;\n"
+           "    const char* type;  // i16 i32 f64 ptr cptr i16* ...\n"
+           "    const char* role;  // slot ... array=T*N buffer=N\n"
+           "};\n\n"
+           "template <typename T>\n"
+           "struct List {\n"
+           "    const T* first;\n"
+           "    int size;\n"
+           "    constexpr const T* begin() const { return first; }\n"
+           "    constexpr const T* end() const { return first + size; }\n"
+           "    constexpr const T& operator[](int i) const { return first[i]; }\n"
+           "};\n"
+           "using Arguments = List<Argument>;\n"
+           "using Texts = List<Text>;\n\n")
+    for r in rows:
+        if not r.arguments:
+            out += (f"inline constexpr Arguments of_{r.key} = {{nullptr, 0}};\n"
+                    f"inline constexpr Texts texts_of_{r.key} = {{nullptr, 0}};\n")
+            continue
+        out += f"inline constexpr Argument arguments_of_{r.key}[] = {{\n"
+        for a in r.arguments:
+            element = a.element or "none"
+            out += (f"    {{Type::{_ident(a.type)}, Role::{a.role}, {str(a.pointer).lower()}, "
+                    f"Element::{element}, {a.fixed}, {a.count_index}}},  // {a.name}\n")
+        out += f"}};\ninline constexpr Text argument_texts_of_{r.key}[] = {{\n"
+        out += "".join(f"    {{\"{a.name}\", \"{a.type}\", \"{a.role_text}\"}},\n" for a in r.arguments)
+        out += (f"}};\ninline constexpr Arguments of_{r.key} = {{arguments_of_{r.key}, {len(r.arguments)}}};\n"
+                f"inline constexpr Texts texts_of_{r.key} = {{argument_texts_of_{r.key}, "
+                f"{len(r.arguments)}}};\n")
+    return out + "\n}  // namespace d5813_args\n"
 
 
 EXPORT_ROWS_H = """// {gen}
@@ -388,6 +501,7 @@ def generate(rows):
         "d5813/export_rows.h": EXPORT_ROWS_H.format(gen=OWN_GEN,
                                                     first=FIRST_ADDITION),
         "d5813/capture_elf_names.h": capture_elf_names(rows),
+        "d5813/export_arguments.h": export_arguments_h(rows),
         "seh_cases.h": seh_cases(rows),
     }
     before, missing_win, missing_elf = before_additions(rows)

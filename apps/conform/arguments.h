@@ -1,5 +1,5 @@
 // The arguments of an export as the export table gives them: name, type and
-// role (name:type:role[=detail]). The differential mode chooses values, host
+// role. The differential mode chooses values, host
 // memory and the address bookkeeping of each argument from its role.
 #pragma once
 
@@ -7,33 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "d5813/export_arguments.h"
+
 namespace d5813_conform {
 
-enum class Role {
-    slot,       // a trace slot
-    set,        // set flag: any nonzero writes
-    gset,       // set flag of the graph state: 1 writes
-    v16,        // a value whose low 16 bits count
-    v32,        // a whole 32-bit value
-    real,       // a double
-    unit,       // a display unit code
-    axis,       // a wavelength axis position
-    tof,        // a time-of-flight count
-    range,      // a distance range in cm
-    scale,      // a scale in cm per division
-    key,        // a capability table lookup key
-    mix_index,  // a mix entry
-    area,       // a search work area
-    mode,       // an extract mode
-    start,      // an extract's first element
-    count,      // the number of elements of the arrays that name it
-    record,     // a trace record
-    address,    // an address the library keeps and never reads
-    capa,       // the capability table
-    cell,       // one pointer variable the library writes an address into
-    array,      // N elements of a type
-    buffer,     // N bytes
-};
+// The table's roles: slot, set (any nonzero writes), gset (1 writes), v16, v32,
+// real, unit, axis, tof, range, scale, key, mix_index, area, mode, start,
+// count (of the arrays that name it), record, address (kept, never read),
+// capa, cell (one pointer the library writes), array (N elements of a type),
+// buffer (N bytes).
+using Role = d5813_args::Role;
 
 struct Param {
     std::string name;
@@ -45,14 +28,14 @@ struct Param {
     bool element_is_address = false;  // array=ptr*N: the library writes addresses
     std::size_t elements = 0;
     int count_arg = -1;
-    bool pointer() const {
-        return type.find('*') != std::string::npos || type == "ptr" || type == "cptr";
-    }
-    bool is_real() const { return type == "f64"; }
+    bool is_pointer = false;
+    bool real = false;
+    bool pointer() const { return is_pointer; }
+    bool is_real() const { return real; }
 };
 
-// Parses a row's argument text ("-" for none). On an unknown role, type or
-// detail, returns false with the reason.
-bool parse_arguments(const char* text, std::vector<Param>& params, std::string& error);
+// A row's arguments (d5813_args::of_<key>, texts_of_<key>) as the runner keeps them.
+std::vector<Param> params_of(const d5813_args::Arguments& arguments,
+                             const d5813_args::Texts& texts);
 
 }  // namespace d5813_conform

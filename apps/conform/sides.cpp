@@ -89,22 +89,13 @@ const Built& built() {
         Built out;
 #define D5813_DIFF_EXPORT(ordinal, member, export_name, c_name, function, family, result, types, \
                           named, forward, arguments, bytes)                                      \
-    out.rows.push_back({#member,                                                                 \
-                        export_name,                                                             \
-                        #c_name,                                                                 \
-                        #function,                                                               \
-                        #family,                                                                 \
-                        #result,                                                                 \
+    out.rows.push_back({#member, export_name, #c_name, #function, #family, #result,              \
                         D5813_PARAM_TYPES_##member,                                              \
-                        {},                                                                      \
+                        params_of(d5813_args::of_##member, d5813_args::texts_of_##member),       \
                         [](const Api& a) { return a.member != nullptr; },                        \
                         [](const Side& s, const Arg* args) {                                     \
                             return invoke(s, checked(export_name, bytes, s.api.member), args);   \
-                        }});                                                                     \
-    if (!parse_arguments(arguments, out.rows.back().params, out.error)) {                        \
-        out.error = std::string(#member) + ": " + out.error;                                     \
-        return out;                                                                              \
-    }
+                        }});
         D5813_EXPORTS(D5813_DIFF_EXPORT)
 #undef D5813_DIFF_EXPORT
         for (const Export& e : out.rows) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "caller_arrays.h"
+#include "d5813/export_arguments.h"
 #include "d5813/export_table.h"
 #include "state.h"
 
@@ -25,11 +26,11 @@ struct SetupSource {
     const char* key;
     const char* function;
     const char* family;
-    const char* arguments;
+    d5813_args::Arguments arguments;
 };
 #define D5813CAP_SETUP_ROW(ordinal, key, export_name, c_name, function, family, result, params, \
                            named, forward, arguments, bytes)                                    \
-    {ordinal, #key, #function, #family, arguments},
+    {ordinal, #key, #function, #family, d5813_args::of_##key},
 constexpr SetupSource kSetupRows[] = {D5813_EXPORTS(D5813CAP_SETUP_ROW)};
 #undef D5813CAP_SETUP_ROW
 
@@ -65,31 +66,6 @@ bool equal(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 // One cursor: the position and the wavelength forms set the same state.
 const char* group_function(const char* function) {
     return equal(function, "dg_cdCursolPositionP") ? "dg_cdCursolPositionW" : function;
-}
-
-// The role of the last argument of "name:type:role ...", into out.
-int last_role(const char* arguments, char (&out)[16]) {
-    out[0] = 0;
-    if (equal(arguments, "-")) return 0;
-    int count = 0;
-    const char* p = arguments;
-    while (*p != 0) {
-        while (*p == ' ') ++p;
-        if (*p == 0) break;
-        const char* start = p;
-        while (*p != 0 && *p != ' ') ++p;
-        const char* role = start;
-        int colons = 0;
-        for (const char* q = start; q < p; ++q) {
-            if (*q == ':' && ++colons == 2) role = q + 1;
-        }
-        std::size_t n = static_cast<std::size_t>(p - role);
-        if (n >= sizeof out) n = sizeof out - 1;
-        std::memcpy(out, role, n);
-        out[n] = 0;
-        ++count;
-    }
-    return count;
 }
 
 char* copy(const char* a, std::size_t n, const char* b = "", const char* c = "") {
@@ -238,11 +214,13 @@ bool plan_segments(const char* setting) {
             r = {kSetsSlot, 0, 0};
             continue;
         }
-        char role[16];
-        const int count = last_role(p.arguments, role);
+        const int count = p.arguments.size;
         uint8_t kind = kSetsNothing;
-        if (equal(p.family, "common") && equal(role, "set")) kind = kSetsWhenSet;
-        if (equal(p.family, "graphs") && equal(role, "gset")) kind = kSetsWhenGset;
+        if (count > 0) {
+            const d5813_args::Role last = p.arguments[count - 1].role;
+            if (equal(p.family, "common") && last == d5813_args::Role::set) kind = kSetsWhenSet;
+            if (equal(p.family, "graphs") && last == d5813_args::Role::gset) kind = kSetsWhenGset;
+        }
         if (kind == kSetsNothing || count > kMaxArguments) continue;
         // Twins (cd and sa forms) share their function's group.
         const char* function = group_function(p.function);

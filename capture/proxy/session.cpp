@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "caller_arrays.h"
+#include "d5813/export_arguments.h"
 #include "d5813/export_rows.h"
 #include "d5813/export_table.h"
 #include "data5813.h"
@@ -166,25 +167,16 @@ bool open_capture(const char* wanted) {
     return false;
 }
 
-bool same_word(const char* a, std::size_t n, const char* word) {
-    return std::strlen(word) == n && std::memcmp(a, word, n) == 0;
-}
+// Every row's arguments, in the order of d5813_table::kRows.
+#define D5813CAP_ARGUMENTS(ordinal, key, export_name, c_name, function, family, result, params, \
+                           named, forward, arguments, bytes)                                    \
+    d5813_args::of_##key,
+constexpr d5813_args::Arguments kArgumentsOf[] = {D5813_EXPORTS(D5813CAP_ARGUMENTS)};
+#undef D5813CAP_ARGUMENTS
+static_assert(sizeof kArgumentsOf / sizeof kArgumentsOf[0] == d5813_table::kRowCount);
 
-uint32_t parse_number(const char* p, std::size_t n, bool* ok) {
-    uint32_t v = 0;
-    *ok = n > 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (p[i] < '0' || p[i] > '9' || v > 100000000u) {
-            *ok = false;
-            return 0;
-        }
-        v = v * 10 + static_cast<uint32_t>(p[i] - '0');
-    }
-    return v;
-}
-
-// "name:type:role ..." of one row into its argument specs.
-void parse_row(const d5813_table::Row& row, RowSpec& spec) {
+// One row and its arguments into its argument specs.
+void spec_row(const d5813_table::Row& row, const d5813_args::Arguments& arguments, RowSpec& spec) {
     spec.export_name = row.export_name;
     spec.c_name = row.c_name;
     spec.key = row.key;
@@ -220,98 +212,53 @@ void parse_row(const d5813_table::Row& row, RowSpec& spec) {
                std::strcmp(family, "graph_scale") == 0) {
         spec.reads = kRegisterRecord == spec.special ? kReadsSlotRecord : kReadsNothing;
     }
-    const char* names[kMaxArguments] = {};
-    std::size_t name_len[kMaxArguments] = {};
-    const char* roles[kMaxArguments] = {};
-    std::size_t role_len[kMaxArguments] = {};
-    const char* types[kMaxArguments] = {};
-    std::size_t type_len[kMaxArguments] = {};
-    const char* p = row.arguments;
-    int n = 0;
-    if (std::strcmp(p, "-") != 0) {
-        while (*p != 0 && n < kMaxArguments) {
-            while (*p == ' ') ++p;
-            if (*p == 0) break;
-            const char* start = p;
-            while (*p != 0 && *p != ' ') ++p;
-            const char* c1 = static_cast<const char*>(std::memchr(start, ':', p - start));
-            const char* c2 =
-                c1 ? static_cast<const char*>(std::memchr(c1 + 1, ':', p - c1 - 1)) : nullptr;
-            if (!c2) break;
-            names[n] = start;
-            name_len[n] = c1 - start;
-            types[n] = c1 + 1;
-            type_len[n] = c2 - c1 - 1;
-            roles[n] = c2 + 1;
-            role_len[n] = p - c2 - 1;
-            ++n;
-        }
-    }
+    using d5813_args::Role;
+    const int n = arguments.size < kMaxArguments ? arguments.size : kMaxArguments;
     spec.arguments = n;
     for (int i = 0; i < n; ++i) {
         ArgSpec& a = spec.arg[i];
-        const char* r = roles[i];
-        const std::size_t rl = role_len[i];
-        const bool pointer_type = type_len[i] > 0 && (types[i][type_len[i] - 1] == '*' ||
-                                                      same_word(types[i], type_len[i], "ptr") ||
-                                                      same_word(types[i], type_len[i], "cptr"));
-        if (same_word(types[i], type_len[i], "f64")) {
+        const d5813_args::Argument& from = arguments[i];
+        if (from.type == d5813_args::Type::f64) {
             a.role = kRoleReal;
-        } else if (same_word(r, rl, "record")) {
+        } else if (from.role == Role::record) {
             a.role = kRoleRecord;
-        } else if (same_word(r, rl, "capa")) {
+        } else if (from.role == Role::capa) {
             a.role = kRoleCapa;
-        } else if (same_word(r, rl, "cell")) {
+        } else if (from.role == Role::cell) {
             a.role = kRoleCell;
             a.element_pointer = true;
             a.count = 1;
-        } else if (rl > 7 && std::memcmp(r, "buffer=", 7) == 0) {
-            bool ok = false;
-            a.count = parse_number(r + 7, rl - 7, &ok);
-            a.role = ok ? kRoleBuffer : kRolePointer;
-        } else if (rl > 6 && std::memcmp(r, "array=", 6) == 0) {
-            const char* t = r + 6;
-            const char* star = static_cast<const char*>(std::memchr(t, '*', rl - 6));
-            if (!star) {
-                a.role = kRolePointer;
-                continue;
-            }
-            const std::size_t tl = star - t;
+        } else if (from.role == Role::buffer) {
+            a.role = kRoleBuffer;
+            a.count = static_cast<uint32_t>(from.fixed);
+        } else if (from.role == Role::array) {
             a.role = kRoleArray;
-            if (same_word(t, tl, "i16"))
-                a.element_bytes = 2;
-            else if (same_word(t, tl, "i32"))
-                a.element_bytes = 4;
-            else if (same_word(t, tl, "f64"))
-                a.element_bytes = 8;
-            else if (same_word(t, tl, "entry"))
-                a.element_bytes = 152;
-            else if (same_word(t, tl, "ptr"))
-                a.element_pointer = true;
-            else
-                a.role = kRolePointer;
-            const char* c = star + 1;
-            const std::size_t cl = r + rl - c;
-            bool ok = false;
-            a.count = parse_number(c, cl, &ok);
-            if (!ok) {
-                for (int k = 0; k < n; ++k) {
-                    if (name_len[k] == cl && std::memcmp(names[k], c, cl) == 0)
-                        a.count_argument = static_cast<int8_t>(k);
-                }
-                if (a.count_argument < 0) a.role = kRolePointer;
+            switch (from.element) {
+                case d5813_args::Element::i16: a.element_bytes = 2; break;
+                case d5813_args::Element::i32: a.element_bytes = 4; break;
+                case d5813_args::Element::f64: a.element_bytes = 8; break;
+                case d5813_args::Element::entry: a.element_bytes = 152; break;
+                case d5813_args::Element::ptr: a.element_pointer = true; break;
+                case d5813_args::Element::none: a.role = kRolePointer; break;
             }
-        } else if (same_word(r, rl, "slot") && i == 0 &&
-                   std::strcmp(row.family, "accessors") == 0) {
+            a.count = static_cast<uint32_t>(from.fixed);
+            // A counting argument past those recorded leaves the array a pointer.
+            if (from.fixed == 0) {
+                if (from.count_argument >= 0 && from.count_argument < n)
+                    a.count_argument = from.count_argument;
+                else
+                    a.role = kRolePointer;
+            }
+        } else if (from.role == Role::slot && i == 0 && std::strcmp(row.family, "accessors") == 0) {
             a.role = kRoleInt;
             spec.slot_argument = 0;
-        } else if (same_word(r, rl, "set")) {
+        } else if (from.role == Role::set) {
             a.role = kRoleInt;
             spec.set_argument = static_cast<int8_t>(i);
-        } else if (same_word(r, rl, "mix_index")) {
+        } else if (from.role == Role::mix_index) {
             a.role = kRoleInt;
             spec.mix_index_argument = static_cast<int8_t>(i);
-        } else if (pointer_type) {
+        } else if (from.pointer) {
             a.role = kRolePointer;
         } else {
             a.role = kRoleInt;
@@ -377,8 +324,10 @@ void tell(const char* a, const char* b, const char* c, const char* d) { say(fals
 
 void initialise() {
     Session& s = g_session;
-    for (const d5813_table::Row& row : d5813_table::kRows) {
-        if (row.ordinal > 0 && row.ordinal <= kMaxOrdinal) parse_row(row, s.rows[row.ordinal]);
+    for (int i = 0; i < d5813_table::kRowCount; ++i) {
+        const d5813_table::Row& row = d5813_table::kRows[i];
+        if (row.ordinal > 0 && row.ordinal <= kMaxOrdinal)
+            spec_row(row, kArgumentsOf[i], s.rows[row.ordinal]);
     }
     // The real library: D5813_REAL, else beside this one.
     s.real_path = os::environment("D5813_REAL");

@@ -1,7 +1,5 @@
 #include "rows.h"
 
-#include <sstream>
-
 #include "../format.h"
 #include "d5813/export_rows.h"
 
@@ -16,12 +14,21 @@ struct Plain {
     const char* function;
     const char* family;
     const char* result;
-    const char* arguments;
+    d5813_args::Arguments arguments;
+    d5813_args::Texts texts;
 };
 
 #define D5813_READER_ROW(ordinal, key, export_name, c_name, function, family, result, params, \
                          named, forward, arguments, bytes)                                    \
-    {ordinal, #key, export_name, #c_name, #function, #family, #result, arguments},
+    {ordinal,                                                                                 \
+     #key,                                                                                    \
+     export_name,                                                                             \
+     #c_name,                                                                                 \
+     #function,                                                                               \
+     #family,                                                                                 \
+     #result,                                                                                 \
+     d5813_args::of_##key,                                                                    \
+     d5813_args::texts_of_##key},
 constexpr Plain kPlain[] = {D5813_EXPORTS(D5813_READER_ROW)};
 #undef D5813_READER_ROW
 
@@ -29,15 +36,10 @@ std::vector<RowInfo> build() {
     std::vector<RowInfo> out;
     for (const Plain& p : kPlain) {
         RowInfo r{p.ordinal, p.key, p.export_name, p.c_name, p.function, p.family, p.result, {}};
-        if (std::string(p.arguments) != "-") {
-            std::istringstream words(p.arguments);
-            std::string word;
-            while (words >> word) {
-                const auto a = word.find(':');
-                const auto b = word.find(':', a + 1);
-                r.arguments.push_back(
-                    {word.substr(0, a), word.substr(a + 1, b - a - 1), word.substr(b + 1)});
-            }
+        for (int i = 0; i < p.arguments.size; ++i) {
+            const d5813_args::Text& t = p.texts[i];
+            r.arguments.push_back(
+                {t.name, t.type, t.role, p.arguments[i].role, p.arguments[i].element});
         }
         out.push_back(std::move(r));
     }

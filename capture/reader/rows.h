@@ -6,12 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "d5813/export_arguments.h"
+
 namespace d5813_capture {
 
 struct Argument {
     std::string name;
     std::string type;  // i16 i32 f64 ptr cptr i16* i32* f64* f64** ptr*
     std::string role;  // slot set gset v16 ... array=T*N buffer=N
+    d5813_args::Role kind = d5813_args::Role::v32;
+    d5813_args::Element element = d5813_args::Element::none;  // of an array
 };
 
 struct RowInfo {

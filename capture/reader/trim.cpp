@@ -64,11 +64,13 @@ std::string state_group(const Call& c) {
     }
     const std::size_t last = row->arguments.size() - 1;
     if (row->arguments.empty()) return "";
-    const std::string& role = row->arguments[last].role;
+    const d5813_args::Role role = row->arguments[last].kind;
     std::string function = row->function;
     if (function == "dg_cdCursolPositionP") function = "dg_cdCursolPositionW";  // one cursor
-    if (row->family == "common" && role == "set" && low16(last) != 0) return function;
-    if (row->family == "graphs" && role == "gset" && low16(last) == 1) return function;
+    if (row->family == "common" && role == d5813_args::Role::set && low16(last) != 0)
+        return function;
+    if (row->family == "graphs" && role == d5813_args::Role::gset && low16(last) == 1)
+        return function;
     return "";
 }
 

@@ -70,6 +70,54 @@ class TableMessages(unittest.TestCase):
             self.read(with_row("+"))
         self.assertIn("only a test-only row", str(e.exception))
 
+    def test_a_malformed_argument_is_refused_with_the_row(self):
+        cases = [
+            ("slot:i16", "is not name:type:role"),
+            ("slot:i16:place", "unknown role"),
+            ("slot:u8:slot", "unknown type"),
+            ("a:i32*:array=i32*m", "not an earlier count argument"),
+            ("n:i32:v32 a:i32*:array=i32*n", "not an earlier count argument"),
+            ("a:i32*:array=i32*n n:i32:count", "not an earlier count argument"),
+            ("a:i32*:array=char*4", "is not array=T*N"),
+            ("a:i32*:array=i32", "is not array=T*N"),
+            ("a:i32*:array=i32*0", "a fixed count runs from 1"),
+            ("b:ptr:buffer=0", "a fixed count runs from 1"),
+            ("b:ptr:buffer", "is not buffer=N"),
+            ("s:i16:slot=3", "a detail its role does not take"),
+            ("p:ptr:slot", "its role does not fit its type"),
+            ("v:i32:array=i32*2", "its role does not fit its type"),
+            ("r:i32:real", "a real that is not f64"),
+            ("s:i16:slot s:i16:set", "share a name"),
+        ]
+        for arguments, message in cases:
+            with self.subTest(arguments=arguments):
+                row = f"{LAST + 1} | d2_table_test | = | = | = | common | i32 | {arguments} | -\n"
+                with self.assertRaises(ValueError) as e:
+                    self.read(TABLE + row)
+                self.assertIn(message, str(e.exception))
+                self.assertIn("exports.table:", str(e.exception))
+
+    def test_arguments_are_generated_as_data(self):
+        row = (f"{LAST + 1} | d2_table_test | = | = | = | common | i32 | mode:i32:mode n:i32:count "
+               "e:ptr*:array=ptr*n v:i32*:array=i32*n b:ptr:buffer=64 d:f64*:array=f64*4 c:f64**:cell | -\n")
+        header = export_table.export_arguments_h(self.read(TABLE + row))
+        self.assertIn('inline constexpr Argument arguments_of_d2_table_test[] = {\n'
+                      '    {Type::i32, Role::mode, false, Element::none, 0, -1},  // mode\n'
+                      '    {Type::i32, Role::count, false, Element::none, 0, -1},  // n\n'
+                      '    {Type::ptr_ptr, Role::array, true, Element::ptr, 0, 1},  // e\n'
+                      '    {Type::i32_ptr, Role::array, true, Element::i32, 0, 1},  // v\n'
+                      '    {Type::ptr, Role::buffer, true, Element::none, 64, -1},  // b\n'
+                      '    {Type::f64_ptr, Role::array, true, Element::f64, 4, -1},  // d\n'
+                      '    {Type::f64_ptr_ptr, Role::cell, true, Element::none, 0, -1},  // c\n'
+                      '};\n', header)
+        self.assertIn('inline constexpr Text argument_texts_of_d2_table_test[] = {\n'
+                      '    {"mode", "i32", "mode"},\n    {"n", "i32", "count"},\n'
+                      '    {"e", "ptr*", "array=ptr*n"},\n    {"v", "i32*", "array=i32*n"},\n'
+                      '    {"b", "ptr", "buffer=64"},\n    {"d", "f64*", "array=f64*4"},\n'
+                      '    {"c", "f64**", "cell"},\n};\n', header)
+        self.assertIn("inline constexpr Arguments of_d2_table_test = {arguments_of_d2_table_test, 7};", header)
+        self.assertIn("inline constexpr Arguments of_d2_Mixeventnum = {nullptr, 0};", header)
+
     def test_a_stale_generated_file_is_named_with_the_regenerate_command(self):
         err = io.StringIO()
         with contextlib.redirect_stderr(err):

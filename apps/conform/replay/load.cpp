@@ -44,14 +44,16 @@ void check_table(const Capture& c, std::string& note) {
 // The bytes of one element of an argument's array as the captured process
 // laid it out, by the row's role (0: not fixed by the role, a buffer).
 uint32_t element_bytes(const Argument& a, uint8_t word_size) {
-    if (a.role == "cell") return word_size;
-    if (a.role.rfind("array=", 0) != 0) return 0;
-    const std::string t = a.role.substr(6, a.role.find('*') - 6);
-    if (t == "i16") return 2;
-    if (t == "i32") return 4;
-    if (t == "f64") return 8;
-    if (t == "entry") return 152;
-    if (t == "ptr") return word_size;
+    if (a.kind == d5813_args::Role::cell) return word_size;
+    if (a.kind != d5813_args::Role::array) return 0;
+    switch (a.element) {
+        case d5813_args::Element::i16: return 2;
+        case d5813_args::Element::i32: return 4;
+        case d5813_args::Element::f64: return 8;
+        case d5813_args::Element::entry: return 152;
+        case d5813_args::Element::ptr: return word_size;
+        case d5813_args::Element::none: break;
+    }
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "arguments.h"
 #include "call_coverage.h"
 #include "d5813/export_rows.h"
+#include "data5813.h"
 
 namespace d5813_conform {
 namespace {
@@ -13,64 +14,59 @@ namespace {
 using d5813_table::kRowCount;
 using d5813_table::kRows;
 
-TEST(Arguments, EveryRowOfTheTableParses) {
-    for (int i = 0; i < kRowCount; ++i) {
-        std::vector<Param> params;
-        std::string error;
-        EXPECT_TRUE(parse_arguments(kRows[i].arguments, params, error))
-            << kRows[i].key << ": " << error;
+TEST(Arguments, EveryArrayOfTheTableHasItsLength) {
+    std::vector<std::pair<const char*, std::vector<Param>>> rows;
+#define D5813_COVERAGE_ROW(ordinal, key, export_name, c_name, function, family, result, params, \
+                           named, forward, arguments, bytes)                                    \
+    rows.emplace_back(#key, params_of(d5813_args::of_##key, d5813_args::texts_of_##key));
+    D5813_EXPORTS(D5813_COVERAGE_ROW)
+#undef D5813_COVERAGE_ROW
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(kRowCount));
+    for (const auto& [key, params] : rows) {
         for (const Param& p : params) {
             if (p.role == Role::array || p.role == Role::buffer) {
-                EXPECT_TRUE(p.count_arg >= 0 || p.elements > 0) << kRows[i].key << " " << p.name;
-                EXPECT_GT(p.element_bytes, 0u) << kRows[i].key << " " << p.name;
+                EXPECT_TRUE(p.count_arg >= 0 || p.elements > 0) << key << " " << p.name;
+                EXPECT_GT(p.element_bytes, 0u) << key << " " << p.name;
+            }
+            if (p.count_arg >= 0) {
+                ASSERT_LT(static_cast<std::size_t>(p.count_arg), params.size()) << key;
+                EXPECT_EQ(params[static_cast<std::size_t>(p.count_arg)].role, Role::count) << key;
             }
         }
     }
 }
 
+// Rows of each kind of array: counted by an argument, a fixed array, a buffer.
 TEST(Arguments, ArraysAndTheirCounts) {
-    std::vector<Param> p;
-    std::string error;
-    ASSERT_TRUE(parse_arguments(
-        "mode:i32:mode n:i32:count e:ptr*:array=ptr*n v:i32*:array=i32*n b:ptr:buffer=64 "
-        "d:f64*:array=f64*4 c:f64**:cell",
-        p, error))
-        << error;
-    ASSERT_EQ(p.size(), 7u);
-    EXPECT_EQ(p[0].role, Role::mode);
-    EXPECT_EQ(p[2].count_arg, 1);
-    EXPECT_TRUE(p[2].element_is_address);
-    EXPECT_EQ(p[2].element_bytes, sizeof(void*));
-    EXPECT_EQ(p[3].count_arg, 1);
-    EXPECT_FALSE(p[3].element_is_address);
-    EXPECT_EQ(p[4].elements, 64u);
-    EXPECT_EQ(p[5].elements, 4u);
-    EXPECT_EQ(p[5].element_bytes, 8u);
-    EXPECT_EQ(p[6].role, Role::cell);
-    EXPECT_TRUE(parse_arguments("-", p, error));
-    EXPECT_TRUE(p.empty());
-}
-
-TEST(Arguments, MalformedTextIsRefused) {
-    const char* const bad[] = {
-        "slot:i16",                      // no role
-        "slot:i16:place",                // unknown role
-        "slot:u8:slot",                  // unknown type
-        "a:i32*:array=i32*m",            // counted by an argument the export does not have
-        "n:i32:v32 a:i32*:array=i32*n",  // counted by an argument that is not a count
-        "a:i32*:array=char*4",           // unknown element type
-        "b:ptr:buffer=0",                // an empty buffer
-        "b:ptr:buffer",                  // a buffer without its size
-        "s:i16:slot=3",                  // a detail the role does not take
-        "p:ptr:slot",                    // a pointer in a value's role
-        "v:i32:array=i32*2",             // a value in a pointer's role
-    };
-    for (const char* text : bad) {
-        std::vector<Param> p;
-        std::string error;
-        EXPECT_FALSE(parse_arguments(text, p, error)) << text;
-        EXPECT_FALSE(error.empty()) << text;
-    }
+    const std::vector<Param> table =
+        params_of(d5813_args::of_dg_GetEventTable, d5813_args::texts_of_dg_GetEventTable);
+    ASSERT_EQ(table.size(), 6u);
+    EXPECT_EQ(table[0].role, Role::mode);
+    EXPECT_EQ(table[3].count_arg, 2);
+    EXPECT_TRUE(table[3].element_is_address);
+    EXPECT_EQ(table[3].element_bytes, sizeof(void*));
+    EXPECT_TRUE(table[3].pointer());
+    EXPECT_EQ(table[4].element_bytes, 2u);
+    EXPECT_EQ(table[5].count_arg, 2);
+    EXPECT_FALSE(table[5].element_is_address);
+    EXPECT_FALSE(table[2].pointer());
+    const std::vector<Param> entries =
+        params_of(d5813_args::of_dg_GetEventTable2, d5813_args::texts_of_dg_GetEventTable2);
+    EXPECT_EQ(entries[3].element_bytes, static_cast<std::size_t>(D5813_EVENT_ENTRY_SIZE));
+    const std::vector<Param> buffer =
+        params_of(d5813_args::of_d2_autodata, d5813_args::texts_of_d2_autodata);
+    ASSERT_EQ(buffer.size(), 3u);
+    EXPECT_EQ(buffer[1].role, Role::buffer);
+    EXPECT_EQ(buffer[1].elements, 64u);
+    EXPECT_EQ(buffer[1].element_bytes, 1u);
+    const std::vector<Param> fixed =
+        params_of(d5813_args::of_d2_distbun, d5813_args::texts_of_d2_distbun);
+    ASSERT_EQ(fixed.size(), 3u);
+    EXPECT_EQ(fixed[2].elements, 3u);
+    EXPECT_EQ(fixed[2].element_bytes, 4u);
+    EXPECT_EQ(fixed[2].count_arg, -1);
+    EXPECT_TRUE(
+        params_of(d5813_args::of_d2_Mixeventnum, d5813_args::texts_of_d2_Mixeventnum).empty());
 }
 
 // Merging a child's lines as the parent does.
