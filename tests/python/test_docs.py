@@ -50,6 +50,12 @@ def test_install_and_worked_example(work):
     install = [line for line in page_blocks("sh")[0].splitlines() if line.strip()]
     assert install == ["python3 -m venv --system-site-packages venv",
                        "venv/bin/pip install --no-build-isolation --no-index python/"]
+    # The README gives the same two lines.
+    with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
+        readme = f.read()
+    lines = [line.strip() for line in readme.splitlines()]
+    assert install[0] in lines, "README.md lacks the install command"
+    assert lines[lines.index(install[0]) + 1] == install[1]
     run([sys.executable] + install[0].split()[1:], folder, env)
     run(install[1].split(), folder, env)
     python = os.path.join(folder, "venv", "bin", "python")
