@@ -60,7 +60,8 @@ export CTEST_PARALLEL_LEVEL=$jobs
 scratch_wineprefix
 export WINEDEBUG=-all
 
-step() { printf '\n=== %s\n' "$*"; }
+# Each step with the seconds the command has run so far, to see where its time goes.
+step() { printf '\n=== %s (at %d s)\n' "$*" "$SECONDS"; }
 
 # Every CTest summary is added up into the closing line. CTest counts a
 # skipped test among those that passed; here it is counted apart.
