@@ -201,6 +201,8 @@ for test in d5813_package_msvc_seh_host d5813_capture_proof_session d5813_releas
 done
 step "windows-x64: release package"
 cmake --build --preset windows-x64 --target package
+step "windows: a 32-bit host's capture followed live by the 64-bit runner under wine64"
+D5813_FOLLOW_ACROSS=required wine_ctest --preset windows -R '^d5813_capture_follow_across_wine64$'
 
 run_preset tsan
 run_preset fuzz
